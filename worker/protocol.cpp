@@ -1,0 +1,44 @@
+#include "worker/protocol.hpp"
+
+#include <iterator>
+#include <memory>
+
+#include <utf8.h>
+
+#include "json/json_text.hpp"
+
+static_assert(keepaliveText.size() == 32);
+static_assert(failureNoticeText.size() == 40);
+
+namespace {
+
+void AddStrings(JsonObject& object, const ArgMap& entries)
+{
+    for (const auto& [key, text] : entries)
+        object[key] = std::make_unique<JsonValue>(text);
+}
+
+}  // namespace
+
+std::string BuildRequest(const ArgMap* top, const std::u16string& func, const ArgMap* data)
+{
+    JsonObject members;
+    members[keys::func] = std::make_unique<JsonValue>(func);
+    if (top)
+        AddStrings(members, *top);
+    if (data) {
+        JsonObject dataMembers;
+        AddStrings(dataMembers, *data);
+        members[keys::data] = std::make_unique<JsonValue>(std::move(dataMembers));
+    }
+    const std::u16string wide = ToText(JsonValue(std::move(members)));
+
+    std::string utf8;
+    utf8.reserve(wide.size());
+    try {
+        utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(utf8));
+    } catch (const utf8::exception&) {
+        // An unpaired surrogate: keep what was converted before it.
+    }
+    return utf8;
+}

@@ -1,0 +1,26 @@
+// The "stream" text of a chunk of input bytes, and how many bytes of a chunk
+// fit in one queued "broadcast" request.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The largest text a queue message holds (65,536 bytes with its NUL).
+inline constexpr std::size_t maxQueueText = 65535;
+// The most input bytes one chunk carries.
+inline constexpr std::size_t maxChunkBytes = 32768;
+
+// Base64 (standard alphabet, "=" padding) of the bytes. A CR LF follows every
+// 76th character of the complete 3-byte groups, the last one included; the
+// padded group of 1 or 2 leftover bytes follows without a line break.
+std::u16string StreamText(std::string_view bytes);
+
+// The largest n such that the request
+//   {"cmd":"broadcast","data":{"stream":StreamText(first n bytes),
+//    "streampos":streamPos},"func":"session_cmd","sessionid":session}
+// as BuildRequest writes it is at most maxQueueText bytes. 0 when not even one
+// byte fits (a session name of nearly 64 KiB). One pass over the bytes.
+std::size_t LargestBroadcastChunk(const std::u16string& session, std::uint64_t streamPos,
+                                  std::string_view bytes);
