@@ -13,34 +13,9 @@
 
 #include "tests/support/log_capture.hpp"
 #include "tests/support/wait.hpp"
+#include "tests/worker/queues_test.hpp"
 
 namespace {
-
-// The queue names are system-wide: every test starts and ends without them.
-class QueuesTest : public ::testing::Test {
-protected:
-    void SetUp() override { RemoveNames(); }
-    void TearDown() override { RemoveNames(); }
-
-    static void RemoveNames()
-    {
-        TextQueue::Remove(SocketThread::main2backName);
-        TextQueue::Remove(SocketThread::back2mainName);
-    }
-
-    // A started worker object that counts as connected, with the worker side
-    // opened by this thread.
-    std::unique_ptr<SocketThread> Started()
-    {
-        auto worker = std::make_unique<SocketThread>();
-        worker->Start("localhost:4020", "cacert.pem");
-        worker->connected = true;
-        worker->OpenWorkerQueues();
-        return worker;
-    }
-
-    static std::size_t Waiting(const char* name) { return TextQueue::Open(name)->waiting(); }
-};
 
 // Texts reach the worker as sent, up to the first NUL; the empty text travels
 // too; the longest text that fits is taken whole.

@@ -1,0 +1,31 @@
+// The session requests the window sends: each is built as its wire text and
+// queued for the worker with SendToWorker. All return true: a request that
+// could not be queued (not connected, queue full, too large) is dropped after
+// the log line "Failed to send session message"; nothing retries it, and the
+// window learns of a lost connection from the connection-status callback.
+#pragma once
+
+#include <string>
+
+#include "worker/protocol.hpp"
+#include "worker/socket_thread.hpp"
+
+// Sends {"cmd":cmd,"data":{...},"func":func,"sessionid":session}; a null cmd or
+// data is left out (an empty data map still gives "data":{}).
+bool SendSessionMessage(const std::u16string* cmd, const ArgMap* data, SocketThread& worker,
+                        const std::u16string& func, const std::u16string& session);
+
+// Asks whether the session name is free.
+bool SessionCheck(SocketThread& worker, const std::u16string& session);
+
+// Opens (or joins) the session; flags are the sessionFlags bits, sent as
+// decimal text.
+bool SessionOpen(int flags, SocketThread& worker, const std::u16string& session,
+                 const std::u16string& user, const std::u16string& password);
+
+// One session command with its arguments.
+bool SessionCmd(const ArgMap& data, SocketThread& worker, const std::u16string& session,
+                const std::u16string& cmd);
+
+// Leaves the session.
+bool SessionDisconnect(SocketThread& worker, const std::u16string& session);
