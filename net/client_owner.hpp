@@ -7,6 +7,8 @@
 #include <atomic>
 #include <string>
 
+#include "net/connection_breaker.hpp"
+
 class ClientOwner {
 public:
     std::string host;      // server host name or address
@@ -16,6 +18,10 @@ public:
     // Set when a connection failure has been reported to the window; the
     // client clears it whenever a frame arrives. Shared between threads.
     std::atomic<bool> failureReported{false};
+
+    // The current client attaches its socket here, so that another thread can
+    // cut a connection the worker is blocked on (for example while stopping).
+    ConnectionBreaker breaker;
 
     // Hands one received frame payload on to the window (worker thread).
     virtual void PostToWindow(const std::string& text) = 0;

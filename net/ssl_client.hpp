@@ -1,0 +1,89 @@
+// One TLS connection to the session server, made by the constructor and used
+// until it breaks; a client is never reconnected.
+//
+// Principles of operation. The client owns an io_context that runs only
+// inside the constructor and inside poll, on the thread that owns the client
+// (the worker thread). The constructor resolves the owner's host and port,
+// connects over TCP and runs the TLS handshake under a 10-second deadline,
+// checking the server's chain against the owner's certFile (a bare name,
+// looked up in the working directory). Messages travel as NetString frames:
+// write queues a frame, poll sends it and reads the incoming header one byte
+// per call; a payload is read in one blocking step and handed to the owner's
+// PostToWindow.
+//
+// Failures: construction throws boost::system::system_error when the TLS
+// context, the resolution or the certificate file fails; a failed connect,
+// handshake or deadline only leaves connected false. A failed write sets
+// connected false; failed reads are logged and leave it alone.
+//
+// Blocking: payload and comma reads, frame writes and poll(true) wait without
+// a time limit; the owner's breaker cuts them short from another thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/ssl/verify_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "net/client_owner.hpp"
+
+class SSLclient {
+public:
+    static constexpr int deadlineSeconds = 10;
+    static constexpr std::size_t payloadLimit = 65536;  // bytes read for one frame
+
+    // Connects (see above); returns when the handshake is done or has failed,
+    // or at the deadline.
+    explicit SSLclient(ClientOwner* owner);
+    // Closes the socket without a TLS close notification.
+    ~SSLclient();
+    SSLclient(const SSLclient&) = delete;
+    SSLclient& operator=(const SSLclient&) = delete;
+
+    // Queues one frame with a copy of text; it goes out in a later poll.
+    void write(const std::string& text);
+    // block false: runs the ready handlers and keeps one header read going.
+    // block true: runs until the queued frames are written and the
+    // outstanding header read has completed; starts no new read.
+    // Does nothing when connected is false.
+    void poll(bool block);
+
+    // True until a connect, handshake, deadline or write fails; read by the
+    // owner's thread (atomic so that a diagnostic read elsewhere is no race).
+    std::atomic<bool> connected{true};
+
+private:
+    using Stream = boost::asio::ssl::stream<boost::asio::ip::tcp::socket>;
+
+    void handleConnect(const boost::system::error_code& error);
+    void handleHandshake(const boost::system::error_code& error);
+    void handleTimeout(const boost::system::error_code& error);
+    bool verifyCertificate(bool preverified, boost::asio::ssl::verify_context& context);
+
+    // NetString framing (ssl_client_frames.cpp).
+    void doWrite(std::string text);
+    void startRead();
+    void handleReadHeader(const boost::system::error_code& error);
+    void readPayload(std::size_t length);
+    std::size_t announcedLength() const;
+
+    boost::asio::io_context ioService;
+    boost::asio::ip::tcp::resolver resolver;
+    boost::asio::ip::tcp::resolver::results_type endpoints;
+    boost::asio::ssl::context context;
+    std::unique_ptr<Stream> stream;
+    boost::asio::steady_timer deadline;
+    bool reading = false;
+    char headerByte = 0;
+    std::string lengthDigits;
+    std::unique_ptr<std::array<char, payloadLimit>> payload;
+    ClientOwner* owner;
+};
