@@ -1,0 +1,101 @@
+#include "input/com_file.hpp"
+
+#include <utility>
+
+#include "platform/time_of_day.hpp"
+
+CComFile::CComFile() : CComFile(platform::MillisecondsSinceMidnight)
+{
+}
+
+CComFile::CComFile(TimeOfDay timeOfDay) : m_fnTimeOfDay(std::move(timeOfDay))
+{
+}
+
+CComFile::~CComFile()
+{
+    if (m_bOpen)
+        Close();
+}
+
+BOOL CComFile::OpenDevice(const std::string& name)
+{
+    m_strFileName = name;
+    // Reset before opening, so the file is read from its beginning even when
+    // this object followed another file before.
+    m_nPos = 0;
+    m_nCount = 0;
+    m_nFilePos = 0;
+    Reopen();
+    return TRUE;
+}
+
+void CComFile::Close()
+{
+    m_bOpen = FALSE;
+    m_pFile.reset();
+}
+
+BOOL CComFile::IsDataAvailable()
+{
+    if (!m_bOpen)
+        return FALSE;
+    if (m_nPos < m_nCount)
+        return TRUE;
+    if (!m_pFile) {
+        Reopen();
+        if (!m_pFile)
+            return FALSE;
+    }
+    try {
+        // One byte past the position is enough: a file that stops growing
+        // must not keep its last byte back.
+        if (m_pFile->length() <= m_pFile->position())
+            return FALSE;
+        const std::size_t got = m_pFile->read(m_buffer.data(), m_buffer.size());
+        m_nFilePos = m_pFile->position();
+        m_nCount = static_cast<std::int32_t>(got);
+        m_nPos = 0;
+        // The file may have shrunk between sizing and reading: nothing read
+        // means nothing to deliver.
+        return m_nCount > 0 ? TRUE : FALSE;
+    } catch (const platform::FileError&) {
+        m_pFile.reset();
+        return FALSE;
+    }
+}
+
+char CComFile::ReadByte()
+{
+    if (m_nPos >= m_nCount)
+        return 0;
+    return m_buffer[m_nPos++];
+}
+
+void CComFile::Reopen()
+{
+    const std::int32_t now = m_fnTimeOfDay();
+    if (!ReopenGatePassed(now))
+        return;
+    m_nLastOpenTime = now;
+
+    m_pFile.reset();
+    auto file = std::make_unique<platform::ReadOnlyFile>();
+    if (!file->open(m_strFileName))
+        return;
+    try {
+        file->seek(m_nFilePos);
+    } catch (const platform::FileError&) {
+        return;
+    }
+    m_pFile = std::move(file);
+}
+
+bool CComFile::ReopenGatePassed(std::int32_t now) const
+{
+    // A time of day before the last attempt means midnight has passed (or the
+    // clock was set back): the gate is open rather than shut for a day.
+    if (now < m_nLastOpenTime)
+        return true;
+    return now - m_nLastOpenTime >= reopenSpacing;
+}
