@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -237,6 +238,20 @@ TEST_F(ComFileTest, ResumesPastTwoGibibytes)
     Append("!");
     now += CComFile::reopenSpacing;
     EXPECT_EQ("!", Drain());
+}
+
+// Neither a folder nor a named pipe is followed (a pipe cannot be positioned
+// at the remembered offset); opening a pipe without a writer does not block.
+TEST_F(ComFileTest, PathsThatAreNotFilesDeliverNothing)
+{
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    for (const std::string& name : {dir.path(), pipe}) {
+        CComFile file([this] { return now; });
+        EXPECT_EQ(TRUE, file.Open(name)) << name;
+        EXPECT_EQ(FALSE, file.IsDataAvailable()) << name;
+        EXPECT_EQ(nullptr, file.m_pFile) << name;
+    }
 }
 
 }  // namespace
