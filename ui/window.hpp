@@ -67,7 +67,8 @@ public:
     virtual bool exists() const = 0;
     // Whether the control exists (the window exists and has that control).
     virtual bool controlExists(int id) const = 0;
-    // A handle for other threads; denotes nothing while the window does not exist.
+    // A handle for other threads; denotes nothing while the window does not
+    // exist. Safe to call from any thread at any time.
     virtual WindowHandle handle() const = 0;
 
     virtual std::string title() const = 0;

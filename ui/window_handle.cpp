@@ -24,20 +24,30 @@ bool WindowHandle::post(unsigned message) const
 void WindowLink::open(std::function<void(unsigned)> queue)
 {
     close();
-    state_ = std::make_shared<detail::HandleState>();
-    state_->queue = std::move(queue);
+    auto state = std::make_shared<detail::HandleState>();
+    state->queue = std::move(queue);
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = std::move(state);
 }
 
 void WindowLink::close()
 {
-    if (!state_)
-        return;
+    std::shared_ptr<detail::HandleState> state;
     {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->alive = false;
-        state_->queue = nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        state.swap(state_);
     }
-    state_.reset();
+    if (!state)
+        return;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->alive = false;
+    state->queue = nullptr;
+}
+
+WindowHandle WindowLink::handle() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return WindowHandle(state_);
 }
 
 }  // namespace ui

@@ -37,7 +37,8 @@ private:
 
 // The backend's side of the handles: opened when a window is created, closed
 // before it is destroyed. Each opening makes handles that denote that window
-// only.
+// only. handle() may be called from any thread, also while the window is
+// being created or destroyed.
 class WindowLink {
 public:
     ~WindowLink() { close(); }
@@ -46,9 +47,10 @@ public:
     void open(std::function<void(unsigned)> queue);
     // After this returns no posted message is queued any more.
     void close();
-    WindowHandle handle() const { return WindowHandle(state_); }
+    WindowHandle handle() const;
 
 private:
+    mutable std::mutex mutex_;  // guards state_: handle() runs on other threads
     std::shared_ptr<detail::HandleState> state_;
 };
 

@@ -136,31 +136,33 @@ TEST_F(HeadlessTest, LateTicksAreMergedNotQueued)
 }
 
 // Wake-ups posted from two other threads all arrive, each handled on the
-// loop's thread, until the dialog ends itself.
+// loop's thread, until the dialog ends itself. The posters take the window's
+// handle afresh for every post, racing with the window's creation and
+// destruction: posts before and after the window's life are refused.
 TEST_F(HeadlessTest, WakeUpsPostedFromOtherThreadsAllArrive)
 {
     constexpr int kPerThread = 500;
     dialog.endAfterWakes = 2 * kPerThread;
-    std::vector<std::thread> posters;
-    std::atomic<int> accepted{0};
-    // Start posting once the window exists.
-    ui::WindowHandle handle;
-    backend.setDriver([&](HeadlessWindow& w) {
-        handle = w.handle();
-        for (int t = 0; t < 2; ++t)
-            posters.emplace_back([&] {
-                for (int i = 0; i < kPerThread; ++i)
-                    accepted += handle.post(kWake) ? 1 : 0;
-            });
-        ASSERT_TRUE(w.runUntil([&] { return w.ended(); }));
-    });
-    int result = dialog.doModal();
-    for (std::thread& t : posters)
-        t.join();
+    std::atomic<bool> windowSeen{false};
+    auto poster = [&] {
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        for (int accepted = 0; accepted < kPerThread && std::chrono::steady_clock::now() < deadline;) {
+            if (dialog.window().handle().post(kWake)) {
+                ++accepted;
+                windowSeen = true;
+            } else if (!windowSeen) {
+                std::this_thread::yield();
+            }
+        }
+    };
+    std::thread first(poster);
+    std::thread second(poster);
+    int result = run([&](HeadlessWindow& w) { ASSERT_TRUE(w.runUntil([&] { return w.ended(); })); });
+    first.join();
+    second.join();
     EXPECT_EQ(7, result);
-    EXPECT_EQ(2 * kPerThread, accepted.load());
     EXPECT_EQ(2 * kPerThread, dialog.wakes);
-    EXPECT_FALSE(handle.post(kWake));
+    EXPECT_FALSE(dialog.window().handle().post(kWake));
 }
 
 // A modal loop with nothing to do waits for a post from another thread; a
