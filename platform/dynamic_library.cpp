@@ -1,0 +1,65 @@
+#include "platform/dynamic_library.hpp"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+
+namespace platform {
+
+namespace {
+
+std::string ExecutableFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    const std::string executable(path, static_cast<std::size_t>(length));
+    return executable.substr(0, executable.rfind('/'));
+}
+
+}  // namespace
+
+std::string SharedObjectName(const std::string& libraryName)
+{
+    const std::string suffix = ".DLL";
+    if (libraryName.size() <= suffix.size() || libraryName.find('/') != std::string::npos)
+        return libraryName;
+    const std::size_t stem = libraryName.size() - suffix.size();
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(libraryName[stem + i])) != suffix[i])
+            return libraryName;
+    }
+    std::string name = "lib";
+    for (std::size_t i = 0; i < stem; ++i)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(libraryName[i])));
+    return name + ".so";
+}
+
+LibraryHandle LoadLibrary(const std::string& libraryName)
+{
+    const std::string name = SharedObjectName(libraryName);
+    if (name.find('/') == std::string::npos) {
+        const std::string folder = ExecutableFolder();
+        if (!folder.empty()) {
+            if (LibraryHandle beside = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL))
+                return beside;
+        }
+    }
+    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* GetSymbol(LibraryHandle library, const char* name)
+{
+    return library ? dlsym(library, name) : nullptr;
+}
+
+void FreeLibrary(LibraryHandle library)
+{
+    if (library)
+        dlclose(library);
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// One virtual serial-port pair: a detached socat joining two ptys, linked by
+// name in the ports folder, with a record beside the links (".NAME.pair":
+// the process id, its start time and the second name) so that the pair can be
+// found and ended later, by another run of the program too.
+#pragma once
+
+#include <string>
+
+namespace vspd {
+
+// Names usable as links: 1 to 64 of A-Z a-z 0-9 _ - . and not starting with a dot.
+bool ValidPortName(const std::string& name);
+
+// Starts the pair and waits (at most kLinkWait) until both links exist.
+// False, with nothing left behind, when a name is taken by a live link, socat
+// cannot be found or started, or the links do not appear in time.
+bool CreatePairProcess(const std::string& first, const std::string& second);
+
+// Ends the pair recorded under `first` (only the socat process that record
+// names, and only while it is still that process) and removes its links and
+// record. False when no pair is recorded under that name.
+bool DeletePairProcess(const std::string& first);
+
+constexpr int kLinkWaitMilliseconds = 400;
+
+}  // namespace vspd
