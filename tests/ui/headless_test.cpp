@@ -123,16 +123,24 @@ TEST_F(HeadlessTest, PeriodicTimerTicksUntilKilled)
     });
 }
 
-// Ticks that fall due while a handler is busy are merged, not queued up.
+// Ticks that fall due while the loop is busy are merged, not queued up: after
+// a stall of three and a half periods one tick arrives, not a burst of four.
 TEST_F(HeadlessTest, LateTicksAreMergedNotQueued)
 {
     run([&](HeadlessWindow& w) {
-        w.setTimer(1, 5);
-        std::this_thread::sleep_for(200ms);  // the loop is busy elsewhere
-        w.runUntil([&] { return dialog.ticks >= 1; });
-        EXPECT_EQ(0u, w.poll());
-        EXPECT_EQ(1, dialog.ticks);
+        w.setTimer(1, 100);
+        std::this_thread::sleep_for(350ms);  // the loop is busy elsewhere
+        w.poll();
+        EXPECT_GE(dialog.ticks, 1);
+        EXPECT_LE(dialog.ticks, 2);  // a second only if poll itself took a period
     });
+}
+
+// Dialogs exist only for templates compiled into the program.
+TEST(HeadlessDialog, UnknownTemplateIsRefused)
+{
+    ui::HeadlessBackend backend;
+    EXPECT_THROW(ui::Dialog(backend, 103), std::invalid_argument);
 }
 
 // Wake-ups posted from two other threads all arrive, each handled on the

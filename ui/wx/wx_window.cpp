@@ -137,7 +137,21 @@ void WxWindow::createControl(const res::ControlTemplate& spec, int previousId)
     wxWindow* control = nullptr;
     switch (spec.kind) {
     case ControlKind::groupBox:
-        control = new wxStaticBox(dialog_, id, caption, position, size);
+        if (!(spec.style & res::alignCenter)) {
+            control = new wxStaticBox(dialog_, id, caption, position, size);
+            break;
+        }
+        // wxWidgets cannot centre a box's caption: an opaque label, centred
+        // on the top edge of a box without caption, stands in for it.
+        control = new wxStaticBox(dialog_, id, wxEmptyString, position, size);
+        {
+            auto* label = new wxStaticText(dialog_, wxID_ANY, caption);
+            wxSize extent = label->GetBestSize();
+            extent.x += dialog_->ConvertDialogToPixels(wxSize(4, 0)).x;
+            label->SetWindowStyle(label->GetWindowStyle() | wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+            label->SetBackgroundColour(dialog_->GetBackgroundColour());
+            label->SetSize(position.x + (size.x - extent.x) / 2, position.y, extent.x, extent.y);
+        }
         break;
     case ControlKind::label: {
         long style = wxST_NO_AUTORESIZE;
@@ -319,13 +333,18 @@ void WxWindow::enable(int id, bool enabled)
 bool WxWindow::isVisible(int id) const
 {
     wxWindow* control = find(id);
-    return control && control->IsShown();
+    return control && control->IsShown() && control->GetParent()->IsShown();
 }
 
 void WxWindow::show(int id, bool visible)
 {
-    if (wxWindow* control = find(id))
-        control->Show(visible);
+    wxWindow* control = find(id);
+    if (!control)
+        return;
+    // A sunken label shows and hides with its frame.
+    if (control->GetParent() != dialog_)
+        control = control->GetParent();
+    control->Show(visible);
 }
 
 int WxWindow::addString(int id, const std::string& text)
