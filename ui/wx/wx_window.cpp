@@ -333,7 +333,8 @@ void WxWindow::enable(int id, bool enabled)
 bool WxWindow::isVisible(int id) const
 {
     wxWindow* control = find(id);
-    return control && control->IsShown() && control->GetParent()->IsShown();
+    return control && control->IsShown() &&
+           (control->GetParent() == dialog_ || control->GetParent()->IsShown());
 }
 
 void WxWindow::show(int id, bool visible)
