@@ -43,12 +43,15 @@ public:
 protected:
     bool onInitDialog() override
     {
+        checkOperations();
         ui::Window& w = window();
         w.setIcon(IDR_MAINFRAME);
         w.setText(IDC_INPUT_STATUS, "Waiting...");
         w.setText(IDC_SESSION_STATUS, "Initializing...");
         w.setTimer(1, 250);
         w.setRange(IDC_PORT_SPIN, 1, 100);
+        w.addString(IDC_SERVER, "localhost:4020");
+        w.addString(IDC_SERVER, "LAN:4020");
         w.setText(IDC_SERVER, "localhost:4020");
         w.setText(IDC_PORT, "20");
         w.setText(IDC_JOBNAME, "VT-1212-14.00");
@@ -98,7 +101,52 @@ protected:
     }
 
 private:
+    void check(bool ok, const std::string& what)
+    {
+        if (!ok)
+            report("check failed: " + what);
+        failures_ += ok ? 0 : 1;
+    }
+
+    // The backend's operations on the real controls, with the results the
+    // dialog code relies on; the window test fails on any "check failed".
+    void checkOperations()
+    {
+        ui::Window& w = window();
+        check(w.title() == "Skyweave Link 1.1.0.3", "title");
+        check(w.controlExists(IDC_INPUT_STATUS) && !w.controlExists(4242), "controlExists");
+        check(w.count(IDC_SERVER) == 2 && w.itemText(IDC_SERVER, 0) == "LAN:4020" &&
+                  w.itemText(IDC_SERVER, 1) == "localhost:4020",
+              "server combo starts sorted with the template's items");
+        check(w.addString(IDC_SERVER, "b:1") == 0, "sorted combo ignores case");
+        w.resetContent(IDC_SERVER);
+        check(w.count(IDC_SERVER) == 0, "combo reset");
+        for (const char* user : {"zed", "anna", "mo"})
+            w.addString(IDC_USERS, user);
+        check(w.itemText(IDC_USERS, 0) == "zed" && w.itemText(IDC_USERS, 2) == "mo", "user list unsorted");
+        w.setCurrentSelection(IDC_USERS, 2);
+        check(w.currentSelection(IDC_USERS) == 2, "selection by index");
+        w.setCurrentSelection(IDC_USERS, 7);
+        check(w.currentSelection(IDC_USERS) == -1, "selection past the end clears it");
+        w.resetContent(IDC_USERS);
+        check(w.count(IDC_USERS) == 0, "list reset");
+        w.setText(IDC_SESSION_STATUS, "A & B");
+        check(w.text(IDC_SESSION_STATUS) == "A & B", "label text kept as set");
+        w.setText(IDC_PASSWORD, "s3cret");
+        check(w.text(IDC_PASSWORD) == "s3cret", "password field text");
+        w.setText(IDC_PASSWORD, "");
+        w.setChecked(IDC_PUBLIC, true);
+        check(w.isChecked(IDC_PUBLIC), "check box");
+        checkRadio(IDC_RADIO_COM, IDC_RADIO_FILE, IDC_RADIO_FILE);
+        check(checkedRadio(IDC_RADIO_COM, IDC_RADIO_FILE) == IDC_RADIO_FILE, "radio group");
+        w.enable(IDC_STOP, false);
+        check(!w.isEnabled(IDC_STOP), "disable");
+        w.enable(IDC_STOP, true);
+        report(failures_ ? "checks failed" : "checks ok");
+    }
+
     std::thread signals_;
+    int failures_ = 0;
     int ticks_ = 0;
 };
 

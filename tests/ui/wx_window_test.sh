@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the wxWidgets demo dialog for real under Xvfb: the window must appear
+# Runs the wxWidgets demo dialog for real under Xvfb: its operations on the
+# real controls must give what the dialog code expects, the window must appear
 # with its title, see Escape and stay open, see Enter and stay open, take
 # typed text, receive a wake-up and a close request posted from another
 # thread, and end. Leaves a screenshot in the artefact folder.
@@ -41,6 +42,7 @@ export DISPLAY=:$(head -n1 "$work/display")
 "$demo" >"$work/out" 2>"$work/err" &
 demo_pid=$!
 wait_for 300 grep -q '^shown$' "$work/out" || fail "the dialog did not initialise"
+grep -q '^checks ok$' "$work/out" || fail "operations on the real controls"
 
 title='^Skyweave Link 1\.1\.0\.3$'
 wait_for 300 xdotool search --onlyvisible --name "$title" || fail "no visible window titled Skyweave Link 1.1.0.3"
