@@ -23,10 +23,10 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; echo "--- demo output:"; cat "$work/out" 2>/dev/null; exit 1; }
 
-# Waits up to $1 tenths of a second for the command after it to succeed.
+# Waits up to $1 seconds for the command after it to succeed.
 wait_for() {
-  local tenths=$1; shift
-  for ((i = 0; i < tenths; i++)); do
+  local deadline=$((SECONDS + $1)); shift
+  while ((SECONDS < deadline)); do
     "$@" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -36,42 +36,42 @@ wait_for() {
 # Xvfb picks a free display itself and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-wait_for 300 test -s "$work/display" || fail "Xvfb did not start"
+wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$work/display")
 
 "$demo" >"$work/out" 2>"$work/err" &
 demo_pid=$!
-wait_for 300 grep -q '^shown$' "$work/out" || fail "the dialog did not initialise"
+wait_for 30 grep -q '^shown$' "$work/out" || fail "the dialog did not initialise"
 grep -q '^checks ok$' "$work/out" || fail "operations on the real controls"
 
 title='^Skyweave Link 1\.1\.0\.3$'
-wait_for 300 xdotool search --onlyvisible --name "$title" || fail "no visible window titled Skyweave Link 1.1.0.3"
-wid=$(xdotool search --onlyvisible --name "$title" | head -n1)
+wait_for 30 timeout 5 xdotool search --onlyvisible --name "$title" || fail "no visible window titled Skyweave Link 1.1.0.3"
+wid=$(timeout 10 xdotool search --onlyvisible --name "$title" | head -n1)
 
 # Without a window manager the keyboard follows the pointer and the focus.
-xdotool mousemove --window "$wid" 20 20
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
+timeout 10 xdotool mousemove --window "$wid" 20 20
+timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 
-xdotool type --delay 20 abc
-xdotool key Escape
-wait_for 100 grep -q '^key 27$' "$work/out" || fail "the dialog never saw Escape"
-xdotool key Return
-wait_for 100 grep -q '^ok$' "$work/out" || fail "Enter did not reach the dialog as OK"
+timeout 20 xdotool type --delay 20 abc
+timeout 10 xdotool key Escape
+wait_for 10 grep -q '^key 27$' "$work/out" || fail "the dialog never saw Escape"
+timeout 10 xdotool key Return
+wait_for 10 grep -q '^ok$' "$work/out" || fail "Enter did not reach the dialog as OK"
 sleep 0.5
 kill -0 "$demo_pid" 2>/dev/null || fail "the program ended after Escape or Enter"
-xdotool search --onlyvisible --name "$title" >/dev/null || fail "the window closed after Escape or Enter"
+timeout 10 xdotool search --onlyvisible --name "$title" >/dev/null || fail "the window closed after Escape or Enter"
 grep -q '^cancel' "$work/out" && fail "Escape or Enter cancelled the dialog"
 
-import -window root "$artefacts/ui_window.png" || fail "no screenshot"
+timeout 30 import -window root "$artefacts/ui_window.png" || fail "no screenshot"
 
 kill -USR1 "$demo_pid"
-wait_for 100 grep -q '^wake$' "$work/out" || fail "a wake-up posted from another thread did not arrive"
+wait_for 10 grep -q '^wake$' "$work/out" || fail "a wake-up posted from another thread did not arrive"
 
 kill -TERM "$demo_pid"
-wait_for 100 grep -q '^cancel ' "$work/out" || fail "a posted close request did not reach Cancel"
+wait_for 10 grep -q '^cancel ' "$work/out" || fail "a posted close request did not reach Cancel"
 grep -q '^cancel user=abc$' "$work/out" || fail "typed text did not reach the user name field"
-for ((i = 0; i < 100; i++)); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$demo_pid" 2>/dev/null && fail "the program did not end after its dialog ended"
+demo_running() { kill -0 "$demo_pid" 2>/dev/null; }
+wait_for 10 eval '! demo_running' || fail "the program did not end after its dialog ended"
 wait "$demo_pid"; status=$?
 demo_pid=
 [ "$status" -eq 0 ] || fail "the program exited with $status"
