@@ -94,23 +94,23 @@ void HeadlessWindow::create()
     focus_ = 0;
     controls_.clear();
     int previous = 0;
-    for (const res::ControlTemplate& spec : dialog_.controls) {
-        int id = spec.id;
+    for (const res::ControlTemplate& entry : dialog_.controls) {
+        int id = entry.id;
         if (id == IDC_STATIC) {
             previous = 0;
             continue;
         }
         Control& control = controls_[id];
-        control.spec = &spec;
-        control.text = spec.caption;
-        if (spec.kind == ControlKind::upDown && (spec.style & res::autoBuddy))
+        control.entry = &entry;
+        control.text = entry.caption;
+        if (entry.kind == ControlKind::upDown && (entry.style & res::autoBuddy))
             control.buddy = previous;
         previous = id;
     }
     exists_ = true;
-    for (const res::ControlTemplate& spec : dialog_.controls)
-        for (const std::string& item : spec.items)
-            addString(spec.id, item);
+    for (const res::ControlTemplate& entry : dialog_.controls)
+        for (const std::string& item : entry.items)
+            addString(entry.id, item);
     boost::asio::io_context* io = io_.get();
     link_.open([this, io](unsigned message) {
         boost::asio::post(*io, [this, message] { deliver(message); });
@@ -152,7 +152,7 @@ const HeadlessWindow::Control* HeadlessWindow::find(int id) const
 HeadlessWindow::Control* HeadlessWindow::findUsable(int id, ControlKind kind)
 {
     Control* control = find(id);
-    if (!control || control->spec->kind != kind || !control->enabled || !control->visible)
+    if (!control || control->entry->kind != kind || !control->enabled || !control->visible)
         return nullptr;
     return control;
 }
@@ -200,8 +200,8 @@ bool HeadlessWindow::isChecked(int id) const
 void HeadlessWindow::setChecked(int id, bool checked)
 {
     Control* control = find(id);
-    if (control && (control->spec->kind == ControlKind::checkBox ||
-                     control->spec->kind == ControlKind::radioButton))
+    if (control && (control->entry->kind == ControlKind::checkBox ||
+                     control->entry->kind == ControlKind::radioButton))
         control->checked = checked;
 }
 
@@ -232,11 +232,11 @@ void HeadlessWindow::show(int id, bool visible)
 int HeadlessWindow::addString(int id, const std::string& text)
 {
     Control* control = find(id);
-    if (!control || !isBox(control->spec->kind))
+    if (!control || !isBox(control->entry->kind))
         return -1;
     std::vector<std::string>& items = control->items;
     auto at = items.end();
-    if (control->spec->style & res::sorted)
+    if (control->entry->style & res::sorted)
         at = std::upper_bound(items.begin(), items.end(), text, lessNoCase);
     int index = static_cast<int>(at - items.begin());
     items.insert(at, text);
@@ -249,7 +249,7 @@ int HeadlessWindow::addString(int id, const std::string& text)
 void HeadlessWindow::resetContent(int id)
 {
     Control* control = find(id);
-    if (!control || !isBox(control->spec->kind))
+    if (!control || !isBox(control->entry->kind))
         return;
     control->items.clear();
     control->selection = -1;
@@ -278,21 +278,21 @@ int HeadlessWindow::currentSelection(int id) const
 void HeadlessWindow::setCurrentSelection(int id, int index)
 {
     Control* control = find(id);
-    if (!control || !isBox(control->spec->kind))
+    if (!control || !isBox(control->entry->kind))
         return;
     if (index < 0 || index >= static_cast<int>(control->items.size())) {
         control->selection = -1;
         return;
     }
     control->selection = index;
-    if (control->spec->kind == ControlKind::comboBox)
+    if (control->entry->kind == ControlKind::comboBox)
         control->text = control->items[static_cast<std::size_t>(index)];
 }
 
 void HeadlessWindow::setRange(int id, int low, int high)
 {
     Control* control = find(id);
-    if (!control || control->spec->kind != ControlKind::upDown)
+    if (!control || control->entry->kind != ControlKind::upDown)
         return;
     control->low = low;
     control->high = high;
@@ -306,10 +306,10 @@ void HeadlessWindow::setFocus(int id)
 
 void HeadlessWindow::focusFirstTabStop()
 {
-    for (const res::ControlTemplate& spec : dialog_.controls) {
-        const Control* control = find(spec.id);
-        if (control && (spec.style & res::tabStop) && control->enabled && control->visible) {
-            focus_ = spec.id;
+    for (const res::ControlTemplate& entry : dialog_.controls) {
+        const Control* control = find(entry.id);
+        if (control && (entry.style & res::tabStop) && control->enabled && control->visible) {
+            focus_ = entry.id;
             return;
         }
     }
@@ -375,7 +375,7 @@ std::optional<int> HeadlessWindow::timerPeriod(int id) const
 std::pair<int, int> HeadlessWindow::range(int id) const
 {
     const Control* control = find(id);
-    if (!control || control->spec->kind != ControlKind::upDown)
+    if (!control || control->entry->kind != ControlKind::upDown)
         return {0, 0};
     return {control->low, control->high};
 }
@@ -387,9 +387,9 @@ bool HeadlessWindow::click(int id)
     Control* control = find(id);
     if (!control || !control->enabled || !control->visible)
         return false;
-    const res::ControlTemplate& spec = *control->spec;
-    bool autoCheck = spec.style & res::autoCheck;
-    switch (spec.kind) {
+    const res::ControlTemplate& entry = *control->entry;
+    bool autoCheck = entry.style & res::autoCheck;
+    switch (entry.kind) {
     case ControlKind::pushButton:
         break;
     case ControlKind::checkBox:
@@ -402,7 +402,7 @@ bool HeadlessWindow::click(int id)
             // to the next control with it, or the first control that is not
             // a radio button.
             const auto& all = dialog_.controls;
-            std::size_t at = static_cast<std::size_t>(control->spec - all.data());
+            std::size_t at = static_cast<std::size_t>(control->entry - all.data());
             std::size_t first = at;
             while (first > 0 && !(all[first].style & res::group) &&
                    all[first - 1].kind == ControlKind::radioButton)
@@ -470,7 +470,7 @@ void HeadlessWindow::pressKey(int key)
     } else if (translated == kKeyReturn) {
         // Enter clicks the focused push button, otherwise it confirms.
         const Control* focused = find(focus_);
-        if (focused && focused->spec->kind == ControlKind::pushButton && focused->enabled)
+        if (focused && focused->entry->kind == ControlKind::pushButton && focused->enabled)
             events_.onCommand(focus_);
         else
             events_.onOk();

@@ -104,7 +104,7 @@ public:
 
 private:
     struct Control {
-        const res::ControlTemplate* spec;
+        const res::ControlTemplate* entry;
         std::string text;
         bool checked = false;
         bool enabled = true;

@@ -106,9 +106,9 @@ void WxWindow::create()
     dialog_->SetClientSize(dialog_->ConvertDialogToPixels(wxSize(template_.width, template_.height)));
 
     int previous = IDC_STATIC;
-    for (const res::ControlTemplate& spec : template_.controls) {
-        createControl(spec, previous);
-        previous = spec.id;
+    for (const res::ControlTemplate& entry : template_.controls) {
+        createControl(entry, previous);
+        previous = entry.id;
     }
 
     dialog_->Bind(wxEVT_BUTTON, &WxWindow::onButton, this);
@@ -128,16 +128,16 @@ void WxWindow::create()
     });
 }
 
-void WxWindow::createControl(const res::ControlTemplate& spec, int previousId)
+void WxWindow::createControl(const res::ControlTemplate& entry, int previousId)
 {
-    wxPoint position = dialog_->ConvertDialogToPixels(wxPoint(spec.rect.left, spec.rect.top));
-    wxSize size = dialog_->ConvertDialogToPixels(wxSize(spec.rect.width, spec.rect.height));
-    int id = spec.id == IDC_STATIC ? wxID_ANY : spec.id;
-    wxString caption = toWx(spec.caption);
+    wxPoint position = dialog_->ConvertDialogToPixels(wxPoint(entry.rect.left, entry.rect.top));
+    wxSize size = dialog_->ConvertDialogToPixels(wxSize(entry.rect.width, entry.rect.height));
+    int id = entry.id == IDC_STATIC ? wxID_ANY : entry.id;
+    wxString caption = toWx(entry.caption);
     wxWindow* control = nullptr;
-    switch (spec.kind) {
+    switch (entry.kind) {
     case ControlKind::groupBox:
-        if (!(spec.style & res::alignCenter)) {
+        if (!(entry.style & res::alignCenter)) {
             control = new wxStaticBox(dialog_, id, caption, position, size);
             break;
         }
@@ -155,11 +155,11 @@ void WxWindow::createControl(const res::ControlTemplate& spec, int previousId)
         break;
     case ControlKind::label: {
         long style = wxST_NO_AUTORESIZE;
-        if (spec.style & res::alignRight)
+        if (entry.style & res::alignRight)
             style |= wxALIGN_RIGHT;
-        else if (spec.style & res::alignCenter)
+        else if (entry.style & res::alignCenter)
             style |= wxALIGN_CENTRE_HORIZONTAL;
-        if (!(spec.style & res::sunken)) {
+        if (!(entry.style & res::sunken)) {
             control = new wxStaticText(dialog_, id, caption, position, size, style);
             break;
         }
@@ -170,13 +170,13 @@ void WxWindow::createControl(const res::ControlTemplate& spec, int previousId)
         break;
     }
     case ControlKind::edit: {
-        long style = (spec.style & res::password) ? wxTE_PASSWORD : 0;
+        long style = (entry.style & res::password) ? wxTE_PASSWORD : 0;
         control = new wxTextCtrl(dialog_, id, caption, position, size, style);
         break;
     }
     case ControlKind::radioButton:
         control = new wxRadioButton(dialog_, id, caption, position, size,
-                                    (spec.style & res::group) ? wxRB_GROUP : 0);
+                                    (entry.style & res::group) ? wxRB_GROUP : 0);
         break;
     case ControlKind::checkBox:
         control = new wxCheckBox(dialog_, id, caption, position, size);
@@ -190,14 +190,14 @@ void WxWindow::createControl(const res::ControlTemplate& spec, int previousId)
         // An automatic buddy is the control before it; aligned right, the
         // arrows take the buddy's right end, as the Windows control does.
         auto it = controls_.find(previousId);
-        if ((spec.style & res::autoBuddy) && it != controls_.end()) {
+        if ((entry.style & res::autoBuddy) && it != controls_.end()) {
             wxWindow* buddy = it->second;
             wxRect area = buddy->GetRect();
             int arrows = std::min(size.x, area.width / 2);
             buddy->SetSize(area.x, area.y, area.width - arrows, area.height);
             position = wxPoint(area.x + area.width - arrows, area.y);
             size = wxSize(arrows, area.height);
-            buddies_[spec.id] = previousId;
+            buddies_[entry.id] = previousId;
         }
         auto* arrows = new UpDownArrows(dialog_, id, position, size);
         arrows->onStep([this, id](int step) { onSpin(id, step); });
@@ -206,28 +206,28 @@ void WxWindow::createControl(const res::ControlTemplate& spec, int previousId)
     }
     case ControlKind::listBox:
         control = new wxListBox(dialog_, id, position, size, 0, nullptr,
-                                wxLB_SINGLE | ((spec.style & res::sorted) ? wxLB_SORT : 0));
+                                wxLB_SINGLE | ((entry.style & res::sorted) ? wxLB_SORT : 0));
         break;
     case ControlKind::comboBox: {
         // The template's height includes the dropped-down list; the closed
         // box keeps the toolkit's own height.
-        long style = (spec.style & res::dropDown) ? wxCB_DROPDOWN : wxCB_READONLY;
-        if (spec.style & res::sorted)
+        long style = (entry.style & res::dropDown) ? wxCB_DROPDOWN : wxCB_READONLY;
+        if (entry.style & res::sorted)
             style |= wxCB_SORT;
         control = new wxComboBox(dialog_, id, wxEmptyString, position, wxSize(size.x, -1), 0, nullptr,
                                  style);
         break;
     }
     }
-    bool focusable = spec.kind != ControlKind::groupBox && spec.kind != ControlKind::label &&
-                     spec.kind != ControlKind::upDown;
-    if (focusable && !(spec.style & res::tabStop))
+    bool focusable = entry.kind != ControlKind::groupBox && entry.kind != ControlKind::label &&
+                     entry.kind != ControlKind::upDown;
+    if (focusable && !(entry.style & res::tabStop))
         control->DisableFocusFromKeyboard();
-    if (spec.id == IDC_STATIC)
+    if (entry.id == IDC_STATIC)
         return;
-    controls_[spec.id] = control;
-    for (const std::string& item : spec.items)
-        addString(spec.id, item);
+    controls_[entry.id] = control;
+    for (const std::string& item : entry.items)
+        addString(entry.id, item);
 }
 
 void WxWindow::destroy()
@@ -428,9 +428,9 @@ int WxWindow::focusedControl() const
 
 void WxWindow::focusFirstTabStop()
 {
-    for (const res::ControlTemplate& spec : template_.controls) {
-        wxWindow* control = find(spec.id);
-        if (control && (spec.style & res::tabStop) && control->IsEnabled() && control->IsShown()) {
+    for (const res::ControlTemplate& entry : template_.controls) {
+        wxWindow* control = find(entry.id);
+        if (control && (entry.style & res::tabStop) && control->IsEnabled() && control->IsShown()) {
             control->SetFocus();
             return;
         }

@@ -67,10 +67,9 @@ public:
 
 private:
     void create();
-    void createControl(const res::ControlTemplate& spec, int previousId);
+    void createControl(const res::ControlTemplate& entry, int previousId);
     void destroy();
     wxWindow* find(int id) const;
-    const res::ControlTemplate* specOf(int id) const { return dialog_ ? template_.control(id) : nullptr; }
     void focusFirstTabStop();
 
     void onButton(wxCommandEvent& event);
