@@ -26,7 +26,8 @@ constexpr int kIdNo = 7;
 constexpr unsigned kUserMessage = 0x0400;
 constexpr unsigned kCloseMessage = 0x0010;
 
-// Key codes seen by WindowEvents::preTranslateKeyDown.
+// Key codes seen by WindowEvents::preTranslateKeyDown; other keys arrive with
+// the toolkit's own codes.
 constexpr int kKeyReturn = 0x0D;
 constexpr int kKeyEscape = 0x1B;
 

@@ -81,7 +81,7 @@ protected:
     void onOk() override { report("ok"); }
     void onCancel() override
     {
-        report("cancel user=" + window().text(IDC_USERNAME));
+        report("cancel user=" + window().text(IDC_USERNAME) + " port=" + window().text(IDC_PORT));
         endDialog(ui::kIdCancel);
     }
     void onTimer(int id) override

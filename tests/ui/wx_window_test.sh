@@ -2,7 +2,7 @@
 # Runs the wxWidgets demo dialog for real under Xvfb: its operations on the
 # real controls must give what the dialog code expects, the window must appear
 # with its title, see Escape and stay open, see Enter and stay open, take
-# typed text, receive a wake-up and a close request posted from another
+# typed text and step the port field with the Up key, receive a wake-up and a close request posted from another
 # thread, and end. Leaves a screenshot in the artefact folder.
 # usage: wx_window_test.sh <demo program> <artefact folder>
 set -uo pipefail
@@ -62,6 +62,9 @@ kill -0 "$demo_pid" 2>/dev/null || fail "the program ended after Escape or Enter
 timeout 10 xdotool search --onlyvisible --name "$title" >/dev/null || fail "the window closed after Escape or Enter"
 grep -q '^cancel' "$work/out" && fail "Escape or Enter cancelled the dialog"
 
+# Tab to the port field, then the Up key steps its up-down control.
+timeout 10 xdotool key Tab Tab Up
+
 timeout 30 import -window root "$artefacts/ui_window.png" || fail "no screenshot"
 
 kill -USR1 "$demo_pid"
@@ -69,7 +72,8 @@ wait_for 10 grep -q '^wake$' "$work/out" || fail "a wake-up posted from another 
 
 kill -TERM "$demo_pid"
 wait_for 10 grep -q '^cancel ' "$work/out" || fail "a posted close request did not reach Cancel"
-grep -q '^cancel user=abc$' "$work/out" || fail "typed text did not reach the user name field"
+grep -q '^cancel user=abc ' "$work/out" || fail "typed text did not reach the user name field"
+grep -q ' port=21$' "$work/out" || fail "the Up key in the port field did not step it from 20 to 21"
 demo_running() { kill -0 "$demo_pid" 2>/dev/null; }
 wait_for 10 eval '! demo_running' || fail "the program did not end after its dialog ended"
 wait "$demo_pid"; status=$?

@@ -476,9 +476,25 @@ void WxWindow::onCharHook(wxKeyEvent& event)
             events_.onCommand(focused);
         else
             events_.onOk();
-    } else {
+    } else if (!stepBuddy(translated)) {
         event.Skip();
     }
+}
+
+bool WxWindow::stepBuddy(int key)
+{
+    // Up and down in a buddy field move its up-down control's position.
+    if (key != WXK_UP && key != WXK_DOWN)
+        return false;
+    int focused = focusedControl();
+    for (const auto& [arrows, buddy] : buddies_) {
+        const res::ControlTemplate* entry = template_.control(arrows);
+        if (buddy == focused && entry && (entry->style & res::arrowKeys)) {
+            onSpin(arrows, key == WXK_UP ? 1 : -1);
+            return true;
+        }
+    }
+    return false;
 }
 
 void WxWindow::onClose(wxCloseEvent& event)

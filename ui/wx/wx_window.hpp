@@ -78,6 +78,7 @@ private:
     void onTimerEvent(wxTimerEvent& event);
     void onPosted(wxThreadEvent& event);
     void onSpin(int id, int step);
+    bool stepBuddy(int key);
 
     const res::DialogTemplate& template_;
     WindowEvents& events_;
