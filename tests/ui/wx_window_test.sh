@@ -2,8 +2,9 @@
 # Runs the wxWidgets demo dialog for real under Xvfb: its operations on the
 # real controls must give what the dialog code expects, the window must appear
 # with its title, see Escape and stay open, see Enter and stay open, take
-# typed text and step the port field with the Up key, receive a wake-up and a close request posted from another
-# thread, and end. Leaves a screenshot in the artefact folder.
+# typed text, step the port field with the Up key, receive a wake-up and a
+# close request posted from another thread, and end. Leaves a screenshot in
+# the artefact folder.
 # usage: wx_window_test.sh <demo program> <artefact folder>
 set -uo pipefail
 demo=$1
