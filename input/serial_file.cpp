@@ -148,8 +148,11 @@ BOOL CSerialFile::CheckCommErrors(int tag)
     if (m_dwCommErrors == 0)
         return TRUE;
     Log(CommErrorText(m_dwCommErrors, tag, m_comStat.cbInQue));
-    if (m_dwCommErrors & platform::CE_FRAME)
+    if (m_dwCommErrors & platform::CE_FRAME) {
         serial::Purge(m_hComm, platform::PURGE_RXCLEAR);
+        // The count was taken before the purge: the bytes it announces are gone.
+        m_comStat.cbInQue = 0;
+    }
     if (m_dwCommErrors & platform::CE_RXOVER)
         m_dwLastError = platform::ERROR_INVALID_FUNCTION;
     return FALSE;

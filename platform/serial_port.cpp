@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ thread_local std::uint32_t lastError = 0;
 // What is kept per open descriptor besides the driver's own state.
 struct PortRecord {
     DCB state{};              // last written settings, including fields termios cannot hold
+    termios applied{};        // the driver's settings right after `state` was written
     bool haveState = false;
     bool exclusive = false;   // TIOCEXCL was set by Open and is cleared on Close
     std::uint32_t inQueue = 0;
@@ -33,6 +36,11 @@ struct PortRecord {
 
 std::mutex recordsMutex;  // guards records
 std::map<int, PortRecord> records;
+
+// Device numbers of pty near ends (Linux devices.txt).
+constexpr unsigned int kUnix98PtySlaveFirst = 136;
+constexpr unsigned int kUnix98PtySlaveLast = 143;
+constexpr unsigned int kLegacyPtySlave = 3;
 
 struct Speed {
     std::uint32_t rate;
@@ -121,6 +129,61 @@ tcflag_t SizeFlag(std::uint8_t byteSize)
     }
 }
 
+// Copies into `state` the fields termios holds, all of them without
+// `applied`, otherwise only those whose bits differ from `applied`.
+void OverlayTermios(const termios& now, const termios* applied, DCB& state)
+{
+    const auto changed = [&](tcflag_t termios::*flags, tcflag_t bits) {
+        return !applied || ((now.*flags ^ applied->*flags) & bits) != 0;
+    };
+    std::uint32_t rate;
+    if ((!applied || cfgetospeed(&now) != cfgetospeed(applied)) && SpeedRate(cfgetospeed(&now), rate))
+        state.BaudRate = rate;
+    if (changed(&termios::c_cflag, CSIZE)) {
+        switch (now.c_cflag & CSIZE) {
+        case CS5: state.ByteSize = 5; break;
+        case CS6: state.ByteSize = 6; break;
+        case CS7: state.ByteSize = 7; break;
+        default: state.ByteSize = 8; break;
+        }
+    }
+    if (changed(&termios::c_cflag, PARENB | PARODD | CMSPAR)) {
+        if (!(now.c_cflag & PARENB))
+            state.Parity = NOPARITY;
+        else if (now.c_cflag & CMSPAR)
+            state.Parity = (now.c_cflag & PARODD) ? MARKPARITY : SPACEPARITY;
+        else
+            state.Parity = (now.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
+    }
+    if (changed(&termios::c_cflag, CSTOPB)) {
+        if (!(now.c_cflag & CSTOPB))
+            state.StopBits = ONESTOPBIT;
+        else if (state.StopBits != ONE5STOPBITS)
+            state.StopBits = TWOSTOPBITS;
+    }
+    if (changed(&termios::c_iflag, INPCK))
+        state.fParity = (now.c_iflag & INPCK) ? 1 : 0;
+    if (changed(&termios::c_cflag, CRTSCTS))
+        state.fOutxCtsFlow = (now.c_cflag & CRTSCTS) ? 1 : 0;
+    if (changed(&termios::c_iflag, IXON))
+        state.fOutX = (now.c_iflag & IXON) ? 1 : 0;
+    if (changed(&termios::c_iflag, IXOFF))
+        state.fInX = (now.c_iflag & IXOFF) ? 1 : 0;
+    if (!applied || now.c_cc[VSTART] != applied->c_cc[VSTART])
+        state.XonChar = static_cast<char>(now.c_cc[VSTART]);
+    if (!applied || now.c_cc[VSTOP] != applied->c_cc[VSTOP])
+        state.XoffChar = static_cast<char>(now.c_cc[VSTOP]);
+}
+
+bool IsPty(Handle port)
+{
+    struct stat info;
+    if (fstat(port, &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
+    const unsigned int kind = major(info.st_rdev);
+    return (kind >= kUnix98PtySlaveFirst && kind <= kUnix98PtySlaveLast) || kind == kLegacyPtySlave;
+}
+
 bool WaitFor(Handle port, short events, int milliseconds)
 {
     pollfd entry{port, events, 0};
@@ -185,9 +248,25 @@ Handle Open(const std::string& name)
     }
     const bool exclusive = ioctl(port, TIOCEXCL) == 0;
 
+    termios settings{};
+    if (tcgetattr(port, &settings) != 0) {
+        const int error = errno;
+        close(port);
+        Fail(ErrorCodeFromErrno(error));
+        return kInvalidHandle;
+    }
     std::lock_guard<std::mutex> lock(recordsMutex);
     PortRecord& record = records[port] = PortRecord{};
     record.exclusive = exclusive;
+    // A terminal's default settings include XON/XOFF, which would swallow
+    // bytes 0x11 and 0x13 of a binary feed: a port opened here starts with
+    // the driver's line settings but without software handshake.
+    record.state = DefaultState();
+    OverlayTermios(settings, nullptr, record.state);
+    record.state.fOutX = 0;
+    record.state.fInX = 0;
+    record.applied = settings;
+    record.haveState = true;
     // Errors counted before the port was opened are not ours to report.
     record.haveCounters = ReadCounters(port, record.counters);
     return port;
@@ -251,37 +330,18 @@ bool GetState(Handle port, DCB& state)
     termios settings{};
     if (tcgetattr(port, &settings) != 0)
         return FailOnHandle(errno);
-    {
-        std::lock_guard<std::mutex> lock(recordsMutex);
-        const PortRecord& record = RecordOf(port);
-        state = record.haveState ? record.state : DefaultState();
+    std::lock_guard<std::mutex> lock(recordsMutex);
+    const PortRecord& record = RecordOf(port);
+    if (!record.haveState) {
+        state = DefaultState();
+        OverlayTermios(settings, nullptr, state);
+        return true;
     }
-    state.DCBlength = sizeof(DCB);
-    std::uint32_t rate;
-    if (SpeedRate(cfgetospeed(&settings), rate))
-        state.BaudRate = rate;
-    switch (settings.c_cflag & CSIZE) {
-    case CS5: state.ByteSize = 5; break;
-    case CS6: state.ByteSize = 6; break;
-    case CS7: state.ByteSize = 7; break;
-    default: state.ByteSize = 8; break;
-    }
-    if (!(settings.c_cflag & PARENB))
-        state.Parity = NOPARITY;
-    else if (settings.c_cflag & CMSPAR)
-        state.Parity = (settings.c_cflag & PARODD) ? MARKPARITY : SPACEPARITY;
-    else
-        state.Parity = (settings.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
-    if (!(settings.c_cflag & CSTOPB))
-        state.StopBits = ONESTOPBIT;
-    else if (state.StopBits != ONE5STOPBITS)
-        state.StopBits = TWOSTOPBITS;
-    state.fParity = (settings.c_iflag & INPCK) ? 1 : 0;
-    state.fOutxCtsFlow = (settings.c_cflag & CRTSCTS) ? 1 : 0;
-    state.fOutX = (settings.c_iflag & IXON) ? 1 : 0;
-    state.fInX = (settings.c_iflag & IXOFF) ? 1 : 0;
-    state.XonChar = static_cast<char>(settings.c_cc[VSTART]);
-    state.XoffChar = static_cast<char>(settings.c_cc[VSTOP]);
+    // What the driver still holds as it was written is reported as written
+    // (a pty, for one, keeps neither data bits nor parity); what someone
+    // changed since is reported as the driver has it.
+    state = record.state;
+    OverlayTermios(settings, &record.applied, state);
     return true;
 }
 
@@ -319,15 +379,22 @@ bool SetState(Handle port, const DCB& state)
     settings.c_cc[VSTOP] = static_cast<cc_t>(state.XoffChar);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
+    if (IsPty(port)) {
+        // A pty carries whole bytes without framing and refuses other data
+        // bits or parity; the record keeps what was asked.
+        settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR);
+        settings.c_cflag |= CS8;
+    }
     if (cfsetispeed(&settings, speed) != 0 || cfsetospeed(&settings, speed) != 0)
         return Fail(ErrorCodeFromErrno(errno));
-    if (tcsetattr(port, TCSANOW, &settings) != 0)
+    if (tcsetattr(port, TCSANOW, &settings) != 0 || tcgetattr(port, &settings) != 0)
         return FailOnHandle(errno);
 
     std::lock_guard<std::mutex> lock(recordsMutex);
     PortRecord& record = RecordOf(port);
     record.state = state;
     record.state.DCBlength = sizeof(DCB);
+    record.applied = settings;
     record.haveState = true;
     return true;
 }

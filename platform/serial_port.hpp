@@ -50,12 +50,16 @@ bool Setup(Handle port, std::uint32_t inQueue, std::uint32_t outQueue);
 // The sizes last recommended with Setup (0 and 0 before any).
 bool GetQueueSizes(Handle port, std::uint32_t& inQueue, std::uint32_t& outQueue);
 
-// The port's line settings: the fields termios holds come from the driver,
-// the rest from the record last written with SetState.
+// The port's line settings as last written with SetState, except fields the
+// driver holds that someone changed since, which are reported as the driver
+// has them. A port opened here starts with the driver's line settings
+// without software handshake (a terminal's default XON/XOFF would swallow
+// bytes 0x11 and 0x13 of a binary feed).
 bool GetState(Handle port, DCB& state);
 // Puts the port in raw mode with the record's speed, data bits, parity, stop
 // bits and handshakes. Fails (EINVAL) for a speed that is not one of the
-// standard rates or data bits outside 5 to 8.
+// standard rates or data bits outside 5 to 8. A pty, which carries whole
+// bytes, is left at 8 data bits without parity; the record keeps the asked ones.
 bool SetState(Handle port, const DCB& state);
 
 // SETDTR or CLRDTR. Fails on a pty, which has no modem lines.
