@@ -2,10 +2,24 @@
 
 #include <utility>
 
+#include "net/ssl_client.hpp"
 #include "platform/log.hpp"
+
+std::atomic<SocketThread*> SocketThread::current{nullptr};
+
+SocketThread::SocketThread()
+{
+    replyHandler = [this]() { parseReply(); };
+    current = this;
+}
 
 SocketThread::~SocketThread()
 {
+    // Only this object's own registration is withdrawn.
+    SocketThread* self = this;
+    current.compare_exchange_strong(self, nullptr);
+    Stop();
+
     Log("removing message queues");
     TextQueue::Remove(main2backName);
     TextQueue::Remove(back2mainName);
@@ -13,12 +27,22 @@ SocketThread::~SocketThread()
     windowBack2main.reset();
     workerMain2back.reset();
     workerBack2main.reset();
+    // The thread has been joined, so the client is nobody else's now.
+    client.reset();
 }
 
 bool SocketThread::Start(const std::string& server, const std::string& certificateFile)
 {
     if (connected)
         return true;
+    Prepare(server, certificateFile);
+    if (!thread.joinable())
+        thread = std::thread(ThreadEntry, this);
+    return true;
+}
+
+void SocketThread::Prepare(const std::string& server, const std::string& certificateFile)
+{
     CreateQueues();
     wake = [this](int value) { WakeWindow(value); };
 
@@ -28,7 +52,32 @@ bool SocketThread::Start(const std::string& server, const std::string& certifica
         port = server.substr(colon + 1);
     }
     certFile = certificateFile;
-    return true;
+}
+
+void SocketThread::Stop()
+{
+    if (connected)
+        SendToWorker(BuildRequest(nullptr, funcs::connectionStop, nullptr));
+
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(stopMutex);
+        stopRequested = true;
+        stopSignal.notify_all();  // ends a pause the worker is in
+        ended = stopSignal.wait_for(lock, stopWait,
+                                    [this]() { return workerEnded || !thread.joinable(); });
+        if (connected) {
+            Log("Thread did not shut down correctly");
+            connected = false;
+        }
+    }
+    if (!thread.joinable())
+        return;
+    // A worker blocked in a read, a write or the final flush gets back to
+    // its loop at once when its connection is cut.
+    if (!ended)
+        breaker.cut();
+    thread.join();
 }
 
 void SocketThread::CreateQueues()
@@ -105,9 +154,18 @@ void SocketThread::PostToWindow(const std::string& text)
         Log("reply dropped: the worker's queues are not open");
         return;
     }
-    if (!workerBack2main->send(text)) {
+    if (text.size() > TextQueue::maxText) {
         Log("reply of " + std::to_string(text.size()) + " bytes is too large for the queue");
         return;
+    }
+    // Waits for room in slices, so that a window that has stopped draining
+    // (it is inside Stop) cannot hold the worker for ever.
+    constexpr std::chrono::milliseconds slice{100};
+    while (!workerBack2main->sendWithin(text, slice)) {
+        if (stopRequested) {
+            Log("reply dropped: the window no longer takes replies");
+            return;
+        }
     }
     if (wake)
         wake(0);

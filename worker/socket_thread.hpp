@@ -1,32 +1,72 @@
-// The worker object. It owns the two named queues between the window thread
-// and the worker thread and the four handles to them:
+// The worker object. It owns the connection to the session server, the LAN
+// announcement listener, the worker thread that does all network work, and
+// the two named queues between the window thread and the worker thread with
+// the four handles to them:
 //   "main2back": requests from the window, which the worker writes to the
 //                server unchanged;
 //   "back2main": frame payloads from the server and the worker's own failure
 //                notice, which the window drains after a wake-up.
 // The window side never blocks on a queue: it refuses to send into a full
 // "main2back" and receives from "back2main" only after seeing a message wait.
-// The worker side blocks in PostToWindow while "back2main" is full.
+// The worker side blocks in PostToWindow while "back2main" is full (unless
+// the window has asked it to stop).
+//
+// Principles of operation. The worker thread loops over connection attempts:
+// it polls the LAN listener, connects (SSLclient does the whole attempt) and
+// says connection_start, then serves the link in passes of one forwarded
+// request or a keepalive after 10 quiet seconds, one poll of the client and a
+// 10 ms pause. A lost link is rebuilt after 2000 ms; a failed attempt is
+// reported to the window with the failure notice (once per run of failures,
+// plus every time from the tenth failed attempt in a row on). Once asked to
+// stop, it forwards what is still queued, flushes the client and ends.
+// Stop waits at most 5 seconds for that, then cuts the connection and joins
+// the thread, so nothing the worker uses is freed under it.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "net/client_owner.hpp"
+#include "net/udp_listener.hpp"
+#include "worker/protocol.hpp"
 #include "worker/text_queue.hpp"
+
+class SSLclient;
+
+// The window's two callbacks; parseReply calls them on the window thread.
+// Connection status: (1, "CONNECTED" or "CONNECTION_FAILED", null).
+using ConnectionStatusCallback = std::function<void(int, const std::u16string&, const ArgMap*)>;
+// Session reply: (ok, sessionid, operation name or command word, the data
+// map, valid only during the call).
+using SessionReplyCallback =
+    std::function<void(bool, const std::u16string&, const std::u16string&, const ArgMap*)>;
 
 class SocketThread final : public ClientOwner {
 public:
     static constexpr const char* main2backName = "main2back";
     static constexpr const char* back2mainName = "back2main";
 
-    SocketThread() = default;
-    // Removes both queue names, then destroys the handles.
+    static constexpr std::chrono::seconds keepaliveAfter{10};
+    static constexpr std::chrono::milliseconds passPause{10};
+    static constexpr std::chrono::milliseconds reconnectPause{2000};
+    // From this many failed attempts in a row on, each one is reported again.
+    static constexpr int repeatedFailures = 10;
+    static constexpr std::chrono::seconds stopWait{5};
+    static constexpr const char* lanCertFile = "LANcert.pem";
+
+    // Sets up the LAN listener (it binds port 4520 and joins the announcement
+    // group) and makes this the process-wide worker object.
+    SocketThread();
+    // Stops the worker (see Stop), removes both queue names, then destroys
+    // the handles and the client.
     ~SocketThread();
     SocketThread(const SocketThread&) = delete;
     SocketThread& operator=(const SocketThread&) = delete;
@@ -38,7 +78,21 @@ public:
     // boost::interprocess::interprocess_exception when the system refuses),
     // takes host and port from "host:port" (without a colon both keep their
     // values) and keeps the certificate file name. Returns true.
+    // Then starts the worker thread, which connects by itself.
     bool Start(const std::string& server, const std::string& certificateFile);
+    // Start without the worker thread: queues, host, port and certificate
+    // file only. Lets the window side be driven against a stand-in worker.
+    void Prepare(const std::string& server, const std::string& certificateFile);
+
+    // Queues connection_stop when connected, asks the worker to end and waits
+    // for it at most stopWait. A worker still busy then (connected: it is
+    // flushing to a silent server) is logged "Thread did not shut down
+    // correctly" and connected is cleared. In every case the connection is
+    // then cut and the thread joined: a worker blocked on the network gets
+    // back at once; one still inside a connection attempt ends at the
+    // attempt's 10-second deadline (after a resolution that may take the
+    // resolver's own time). Safe to call more than once.
+    void Stop();
 
     // Queues one request for the worker. False, with nothing sent, when not
     // connected, before Start, for a text longer than TextQueue::maxText, or
@@ -54,6 +108,9 @@ public:
     // Takes one waiting reply off "back2main"; only called when one waits.
     // Returns an empty text before Start.
     std::string ReceiveReply();
+    // Takes one reply with ReceiveReply and turns it into at most one call
+    // of onConnectionStatus or onSessionReply (reply_parsing.cpp).
+    void parseReply();
 
     // Installs (or, with an empty function, removes) the window's way of
     // posting itself the wake-up. Once this returns, the previous function is
@@ -72,14 +129,20 @@ public:
     // none waits.
     bool TakeRequest(std::string& text);
     // Hands a text to the window: blocks while "back2main" is full, then
-    // calls wake. A text longer than TextQueue::maxText, or one posted before
-    // OpenWorkerQueues, is logged and dropped.
+    // calls wake. A text longer than TextQueue::maxText, one posted before
+    // OpenWorkerQueues, or one that finds the queue full once a stop has been
+    // requested (the window no longer drains it), is logged and dropped.
     void PostToWindow(const std::string& text) override;
     // Posts the window's wake-up if the window has installed one; otherwise
     // the messages simply stay queued. The argument is ignored.
     void WakeWindow(int);
 
-    // Written by the worker, read by the window; gates SendToWorker.
+    // The current connection (worker thread only while the thread runs).
+    std::unique_ptr<SSLclient> client;
+    // Listener for LAN announcements; polled by the worker before each attempt.
+    UDPlistener lanListener;
+    // True from the moment a client exists until the worker drops it; written
+    // by the worker, read by the window; gates SendToWorker.
     std::atomic<bool> connected{false};
     // Written by the window to ask the worker to end.
     std::atomic<bool> stopRequested{false};
@@ -88,12 +151,36 @@ public:
     std::int64_t lastKeepalive = 0;
     // The worker's wake callback: WakeWindow once Start has run.
     std::function<void(int)> wake;
-    // Takes one reply with ReceiveReply and handles it (window thread). It
-    // must take exactly one message per call, or DrainReplies never ends.
+    // Takes one reply with ReceiveReply and handles it (window thread);
+    // parseReply unless replaced. It must take exactly one message per call,
+    // or DrainReplies never ends.
     std::function<void()> replyHandler;
+    // Set by the window after construction; called by parseReply.
+    ConnectionStatusCallback onConnectionStatus;
+    SessionReplyCallback onSessionReply;
 
 private:
+    // The process-wide worker object: set by the constructor, cleared first
+    // thing by the destructor, read by the worker thread.
+    static std::atomic<SocketThread*> current;
+
     void CreateQueues();
+
+    // Worker thread (socket_thread_loop.cpp).
+    static void ThreadEntry(SocketThread* starter);
+    void ThreadMain();
+    void Attempt(int& failureCount);
+    bool Connect();
+    void SendKeepalive();
+    void ServiceOnce();
+    void DropClient();
+    void ReportFailure();
+    void SwitchToHeardServer();
+    // Sleeps, but returns early (false) once a stop has been requested.
+    bool PauseUnlessStopping(std::chrono::milliseconds pause);
+    void SignalEnded();
+
+    std::thread thread;  // the worker thread; joined by Stop
 
     std::unique_ptr<TextQueue> windowMain2back;
     std::unique_ptr<TextQueue> workerMain2back;
@@ -102,4 +189,11 @@ private:
 
     std::mutex windowWakeMutex;  // guards windowWake: set by the window, called by the worker
     std::function<void()> windowWake;
+
+    // The end handshake and the worker's interruptible pauses: Stop sets
+    // stopRequested and the worker sets workerEnded, each under stopMutex and
+    // followed by a broadcast on stopSignal, so no wake-up is lost.
+    std::mutex stopMutex;  // guards workerEnded; stopRequested is set under it
+    std::condition_variable stopSignal;
+    bool workerEnded = false;
 };

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
 namespace ipc = boost::interprocess;
 
 TextQueue::TextQueue(std::unique_ptr<ipc::message_queue> queue)
@@ -39,6 +41,16 @@ bool TextQueue::send(const std::string& text)
     // c_str() supplies the terminating NUL that travels with the text.
     queue_->send(text.c_str(), text.size() + 1, 0);
     return true;
+}
+
+bool TextQueue::sendWithin(const std::string& text, std::chrono::milliseconds wait)
+{
+    if (text.size() > maxText)
+        return false;
+    // The library measures its deadlines in universal time.
+    const auto deadline = boost::posix_time::microsec_clock::universal_time() +
+                          boost::posix_time::milliseconds(wait.count());
+    return queue_->timed_send(text.c_str(), text.size() + 1, 0, deadline);
 }
 
 std::string TextQueue::receive()

@@ -6,6 +6,7 @@
 // buffer is its own); the queue itself is locked by the library.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ public:
     // Blocks while the queue is full. Returns false, and sends nothing, for a
     // text longer than maxText.
     bool send(const std::string& text);
+    // Like send, but waits at most `wait` for room; false when the queue
+    // stayed full (or the text is too long), with nothing sent.
+    bool sendWithin(const std::string& text, std::chrono::milliseconds wait);
     // Blocks until a message waits; returns its text up to the first NUL.
     std::string receive();
 

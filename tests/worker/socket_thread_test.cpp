@@ -106,8 +106,9 @@ TEST_F(QueuesTest, StartReplacesStaleQueues)
     EXPECT_TRUE(worker->SendToWorker(std::string(TextQueue::maxText, 'a')));
 }
 
-// Start takes host and port from the first colon and keeps the certificate
-// name; without a colon host and port keep their values.
+// Start (here its part without the thread) takes host and port from the first
+// colon and keeps the certificate name; without a colon host and port keep
+// their values.
 TEST_F(QueuesTest, StartSplitsTheServerText)
 {
     struct Case {
@@ -122,7 +123,7 @@ TEST_F(QueuesTest, StartSplitsTheServerText)
     };
     for (const Case& c : cases) {
         SocketThread worker;
-        EXPECT_TRUE(worker.Start(c.server, "newcert.pem"));
+        worker.Prepare(c.server, "newcert.pem");
         EXPECT_EQ(c.host, worker.host) << c.server;
         EXPECT_EQ(c.port, worker.port) << c.server;
         EXPECT_EQ("newcert.pem", worker.certFile);

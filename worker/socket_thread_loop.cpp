@@ -1,0 +1,188 @@
+// The worker thread of SocketThread: connection attempts, the service passes
+// inside a connection, keepalives, the failure notice and the LAN switch.
+// Everything here runs on the worker thread; the window thread only sets
+// stopRequested (Stop) and reads connected.
+#include <ctime>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "net/ssl_client.hpp"
+#include "platform/log.hpp"
+#include "worker/socket_thread.hpp"
+
+namespace {
+
+std::int64_t NowSeconds()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+}  // namespace
+
+void SocketThread::ThreadEntry(SocketThread* starter)
+{
+    // A worker object already being torn down (or replaced) runs nothing.
+    if (current.load() == starter)
+        starter->ThreadMain();
+    else
+        starter->SignalEnded();
+}
+
+void SocketThread::ThreadMain()
+{
+    try {
+        OpenWorkerQueues();
+    } catch (const std::exception& e) {
+        // Without its queues the worker can neither take requests nor answer.
+        Log(e.what());
+        SignalEnded();
+        return;
+    }
+    connected = false;
+
+    // Attempts since the last service pass.
+    int failureCount = 0;
+    while (!stopRequested) {
+        try {
+            Attempt(failureCount);
+        } catch (const std::exception& e) {
+            // Our own "Connection error" and "Socket error", and failures of
+            // the LAN poll or the final flush: each ends the attempt.
+            Log(e.what());
+        }
+        SwitchToHeardServer();
+        DropClient();
+        if (++failureCount >= repeatedFailures)
+            PostToWindow(std::string(failureNoticeText));
+        if (stopRequested)
+            break;
+        PauseUnlessStopping(reconnectPause);
+    }
+    SignalEnded();
+    Log("Network communication terminated");
+}
+
+// One connection attempt: connect, serve until the link is lost or a stop is
+// requested with nothing left to forward, then flush.
+void SocketThread::Attempt(int& failureCount)
+{
+    if (lanListener.socket)
+        lanListener.ioService.poll();
+
+    if (!Connect()) {
+        ReportFailure();
+        throw std::runtime_error("Connection error");
+    }
+
+    for (;;) {
+        // Texts queued before the stop still go out.
+        if (stopRequested && !RequestWaiting())
+            break;
+        failureCount = 0;
+        ServiceOnce();
+        if (client && client->connected)
+            continue;
+        // A window that is tearing the worker down gets no notice. The attempt
+        // ends all the same: without a link the queued texts could never be
+        // taken, and this loop would spin until the end of time.
+        if (current.load() != nullptr && !failureReported)
+            ReportFailure();
+        throw std::runtime_error("Socket error");
+    }
+
+    if (client)
+        client->poll(true);
+    Log("Socket thread quitting");
+}
+
+bool SocketThread::Connect()
+{
+    DropClient();
+    try {
+        client = std::make_unique<SSLclient>(this);
+        connected = true;
+        client->write(BuildRequest(nullptr, funcs::connectionStart, nullptr));
+        lastKeepalive = NowSeconds();
+    } catch (const std::exception& e) {
+        Log(e.what());
+        DropClient();
+    }
+    return connected;
+}
+
+void SocketThread::SendKeepalive()
+{
+    if (!connected)
+        return;
+    if (client)
+        client->write(std::string(keepaliveText));
+    lastKeepalive = NowSeconds();
+}
+
+// One pass: forward one request or send a keepalive, poll the client once,
+// pause. A lost link is dropped and, after the reconnect pause, replaced.
+void SocketThread::ServiceOnce()
+{
+    bool linkUp = false;
+    try {
+        if (!connected)
+            throw std::runtime_error("not connected");
+        if (client) {
+            std::string text;
+            if (TakeRequest(text))
+                client->write(text);
+            else if (NowSeconds() > lastKeepalive + keepaliveAfter.count())
+                SendKeepalive();
+            client->poll(false);
+            std::this_thread::sleep_for(passPause);
+            linkUp = client->connected;
+        }
+    } catch (const std::exception& e) {
+        Log(e.what());
+    }
+    if (linkUp || stopRequested)
+        return;
+
+    DropClient();
+    if (stopRequested || !PauseUnlessStopping(reconnectPause))
+        return;
+    Connect();
+}
+
+void SocketThread::DropClient()
+{
+    client.reset();
+    connected = false;
+}
+
+void SocketThread::ReportFailure()
+{
+    PostToWindow(std::string(failureNoticeText));
+    failureReported = true;
+}
+
+// After a failed attempt an announced LAN server takes over for the rest of
+// the run; the configured port stays.
+void SocketThread::SwitchToHeardServer()
+{
+    if (lanListener.heardAddress.empty())
+        return;
+    host = lanListener.heardAddress;
+    certFile = lanCertFile;
+}
+
+bool SocketThread::PauseUnlessStopping(std::chrono::milliseconds pause)
+{
+    std::unique_lock<std::mutex> lock(stopMutex);
+    return !stopSignal.wait_for(lock, pause, [this]() { return stopRequested.load(); });
+}
+
+void SocketThread::SignalEnded()
+{
+    {
+        std::lock_guard<std::mutex> lock(stopMutex);
+        workerEnded = true;
+    }
+    stopSignal.notify_all();
+}
