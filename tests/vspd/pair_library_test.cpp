@@ -222,12 +222,12 @@ TEST_F(PairLibrary, MissingLibraryOrExportGivesFalse)
 TEST_F(PairLibrary, RefusesUnusableNames)
 {
     Load();
-    const std::pair<const char*, const char*> refused[] = {
+    const std::pair<std::string, std::string> refused[] = {
         {"", "COM31"}, {"COM30", ""}, {"COM30", "COM30"}, {"a/b", "COM31"}, {"COM30", "../COM31"},
-        {".COM30", "COM31"}, {"COM30", "COM 31"}, {"COM30", std::string(65, 'x').c_str()},
+        {".COM30", "COM31"}, {"COM30", "COM 31"}, {"COM30", std::string(65, 'x')},
     };
     for (const auto& names : refused) {
-        SCOPED_TRACE(std::string(names.first) + " " + names.second);
+        SCOPED_TRACE(names.first + " " + names.second);
         EXPECT_EQ(0, Create(names.first, names.second));
     }
     EXPECT_FALSE(Exists(folder + "/COM30"));
