@@ -286,15 +286,7 @@ bool WaitForLinks(const std::string& firstLink, const std::string& secondLink)
 
 bool ValidPortName(const std::string& name)
 {
-    if (name.empty() || name.size() > 64 || name[0] == '.')
-        return false;
-    for (const char c : name) {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '-' || c == '.';
-        if (!allowed)
-            return false;
-    }
-    return true;
+    return !platform::ResolvePortName(name).empty();
 }
 
 bool CreatePairProcess(const std::string& first, const std::string& second)

@@ -8,7 +8,8 @@
 
 namespace vspd {
 
-// Names usable as links: 1 to 64 of A-Z a-z 0-9 _ - . and not starting with a dot.
+// Only names the program can open are paired: "COM" + n, n from 1 without
+// leading zeros, which also keeps every link inside the ports folder.
 bool ValidPortName(const std::string& name);
 
 // Starts the pair and waits (at most kLinkWait) until both links exist.

@@ -217,14 +217,15 @@ TEST_F(PairLibrary, MissingLibraryOrExportGivesFalse)
     EXPECT_TRUE(Exists(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/deleted-COM20"));
 }
 
-// Names that are no plain link names, a name already in use and a missing
+// Names the program could not open, a name already in use and a missing
 // socat are refused without leaving anything behind; a dangling link is reused.
 TEST_F(PairLibrary, RefusesUnusableNames)
 {
     Load();
     const std::pair<std::string, std::string> refused[] = {
         {"", "COM31"}, {"COM30", ""}, {"COM30", "COM30"}, {"a/b", "COM31"}, {"COM30", "../COM31"},
-        {".COM30", "COM31"}, {"COM30", "COM 31"}, {"COM30", std::string(65, 'x')},
+        {".COM30", "COM31"}, {"COM30", "COM 31"}, {"COM30", "COM" + std::string(30, '1')},
+        {"COM-5", "COM-4"}, {"COM0", "COM1"}, {"LINK1", "LINK2"},
     };
     for (const auto& names : refused) {
         SCOPED_TRACE(names.first + " " + names.second);
