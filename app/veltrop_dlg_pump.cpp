@@ -1,0 +1,129 @@
+// The input pump and the paced stream replays: both turn bytes into
+// "broadcast" or "send" commands of at most maxChunkBytes bytes, each made
+// small enough that its request fits one queue message.
+#include "app/veltrop_dlg.hpp"
+
+#include "platform/log.hpp"
+#include "res/resource.hpp"
+#include "worker/stream_text.hpp"
+#include "worker/text_queue.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+std::u16string Decimal(std::uint64_t value)
+{
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+ArgMap ChunkArgs(std::string_view bytes, std::uint64_t pos)
+{
+    return ArgMap{{keys::stream, StreamText(bytes)}, {keys::streampos, Decimal(pos)}};
+}
+
+}  // namespace
+
+void CVeltropDlg::PumpInput()
+{
+    if (!m_pWorker || !m_pWorker->connected)
+        return;
+    ReadInput();
+    window().setText(IDC_BYTES_RECEIVED, std::to_string(m_nBytesReceived));
+    SendPending();
+    SendReplays();
+}
+
+void CVeltropDlg::ReadInput()
+{
+    // Reading one byte takes well under a microsecond from a file's buffer,
+    // so the per-tick limit keeps a tick in the order of milliseconds.
+    for (std::size_t taken = 0; m_pComm && taken < kMaxReadPerTick && m_strPending.size() < kMaxPending &&
+                                m_pComm->IsDataAvailable();
+         ++taken) {
+        m_strPending += m_pComm->ReadByte();
+        ++m_nBytesReceived;
+    }
+}
+
+void CVeltropDlg::SendPending()
+{
+    const std::u16string session = SessionName();
+    std::size_t sent = 0;  // bytes of m_strPending already queued this tick
+    while (sent < m_strPending.size()) {
+        if (!m_pWorker->connected || m_pWorker->QueuedRequests() >= TextQueue::capacity)
+            break;
+        const std::string_view rest(m_strPending.data() + sent,
+                                    std::min(m_strPending.size() - sent, maxChunkBytes));
+        const std::size_t n = LargestBroadcastChunk(session, m_strCache.size(), rest);
+        if (n == 0) {
+            Log("Session name too long for an input chunk");
+            break;
+        }
+        const std::string_view chunk = rest.substr(0, n);
+        if (!Queue(CommandText(cmds::broadcast, ChunkArgs(chunk, m_strCache.size()))))
+            break;
+        m_strCache.append(chunk);
+        sent += n;
+        window().setText(IDC_TRANSFERRED, std::to_string(m_strCache.size()));
+    }
+    m_strPending.erase(0, sent);
+}
+
+void CVeltropDlg::StartReplay(const std::u16string& sender, std::int64_t from)
+{
+    const Replay replay{sender, static_cast<std::uint64_t>(from), m_strCache.size()};
+    const auto same = std::find_if(m_replays.begin(), m_replays.end(),
+                                   [&](const Replay& r) { return r.sender == sender; });
+    if (same != m_replays.end())
+        *same = replay;
+    else
+        m_replays.push_back(replay);
+    SendReplays();
+}
+
+void CVeltropDlg::SendReplays()
+{
+    const std::u16string session = SessionName();
+    while (!m_replays.empty()) {
+        Replay& replay = m_replays.front();
+        // An incoming broadcast may have cut the cache meanwhile.
+        const std::uint64_t end = std::min<std::uint64_t>(replay.end, m_strCache.size());
+        if (replay.pos >= end) {
+            m_replays.pop_front();
+            continue;
+        }
+        if (!m_pWorker->connected || m_pWorker->QueuedRequests() >= kReplayQueueLimit)
+            return;
+
+        const bool toOwner = replay.sender == cmds::sessionOwner;
+        const std::u16string cmd = toOwner ? cmds::broadcast : cmds::send;
+        const std::string_view rest(m_strCache.data() + replay.pos,
+                                    std::min<std::uint64_t>(end - replay.pos, maxChunkBytes));
+        // Exact for "broadcast"; a "send" also carries the identifier, so its
+        // text is measured and the chunk shrunk until it fits.
+        std::size_t n = LargestBroadcastChunk(session, replay.pos, rest);
+        std::string text;
+        while (n > 0) {
+            ArgMap data = ChunkArgs(rest.substr(0, n), replay.pos);
+            if (!toOwner)
+                data[keys::licenseid] = replay.sender;
+            text = CommandText(cmd, data);
+            if (text.size() <= maxQueueText)
+                break;
+            // Three input bytes are four characters or more of the text.
+            const std::size_t over = (text.size() - maxQueueText + 3) / 4 * 3;
+            n = n > over ? n - std::max<std::size_t>(over, 1) : 0;
+        }
+        if (n == 0) {
+            Log("Stream replay does not fit a queue message");
+            m_replays.pop_front();
+            continue;
+        }
+        if (!Queue(text))
+            return;
+        replay.pos += n;
+    }
+}
