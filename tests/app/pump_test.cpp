@@ -1,0 +1,282 @@
+// The input pump, the stream replays it shares the queue with, and chunks of
+// the stream received from the server; the test acts as the worker.
+#include "app/veltrop_dlg.hpp"
+
+#include "res/resource.hpp"
+#include "tests/app/window_fixture.hpp"
+#include "worker/stream_text.hpp"
+#include "worker/text_queue.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using apptest::Request;
+using ui::HeadlessWindow;
+
+class PumpTest : public apptest::WindowTest {
+protected:
+    // Bytes that differ from chunk to chunk, so a misplaced chunk shows.
+    static std::string Pattern(std::size_t size, unsigned seed = 1)
+    {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 131 + i / 32768 + seed) % 251);
+        return bytes;
+    }
+
+    // Checks that the requests carry consecutive positions from `from` and
+    // together the bytes `expected`, each within a queue message.
+    static void ExpectStream(const std::vector<Request>& requests, long long from, const std::string& expected)
+    {
+        std::string joined;
+        for (const Request& r : requests) {
+            EXPECT_LE(r.text.size(), maxQueueText);
+            EXPECT_LE(r.stream().size(), maxChunkBytes);
+            EXPECT_EQ(from + static_cast<long long>(joined.size()), r.streampos());
+            joined += r.stream();
+        }
+        EXPECT_TRUE(joined == expected) << joined.size() << " bytes instead of " << expected.size();
+    }
+
+    void Getcache(HeadlessWindow& w, const std::string& sender, const std::string& cachepos)
+    {
+        Reply(w, R"({"func":"session_cmd","cmd":"send","status":0,"sessionid":"S","data":{"msgtype":"getcache","licenseid":")" +
+                     sender + R"(","cachepos":")" + cachepos + R"("}})");
+    }
+
+    void Broadcast(HeadlessWindow& w, const std::string& data)
+    {
+        Reply(w, R"({"func":"session_cmd","cmd":"broadcast","status":0,"sessionid":"S","data":{)" + data + "}}");
+    }
+};
+
+// Two full chunks and 100 bytes more go out as three "broadcast" commands at
+// the positions that continue the cache; both counters follow.
+TEST_F(PumpTest, ChunksContinueTheCache)
+{
+    Run([&](HeadlessWindow& w) {
+        Connect();
+        StartWithFile(w, input, "S");
+        TakeRequests();
+        dlg().m_strCache = std::string(10, 'c');
+        const std::string bytes = Pattern(2 * 32768 + 100);
+        Append(input, bytes);
+        w.fireTimer(1);
+        const std::vector<Request> requests = TakeRequests();
+        ASSERT_EQ(3u, requests.size());
+        for (const Request& r : requests) {
+            EXPECT_EQ("broadcast", r.cmd);
+            EXPECT_EQ("S", r.sessionid);
+        }
+        EXPECT_EQ(32768u, requests[0].stream().size());
+        EXPECT_EQ(32768u, requests[1].stream().size());
+        EXPECT_EQ(100u, requests[2].stream().size());
+        ExpectStream(requests, 10, bytes);
+        EXPECT_EQ("65636", w.text(IDC_BYTES_RECEIVED));
+        EXPECT_EQ("65646", w.text(IDC_TRANSFERRED));
+        EXPECT_EQ(std::string(10, 'c') + bytes, dlg().m_strCache);
+
+        // An empty tick only refreshes the bytes-received counter.
+        w.setText(IDC_BYTES_RECEIVED, "");
+        w.fireTimer(1);
+        EXPECT_EQ("65636", w.text(IDC_BYTES_RECEIVED));
+        EXPECT_TRUE(TakeRequests().empty());
+        worker().connected = false;
+    });
+}
+
+// Without a connection the input is not read; it is once the link is back.
+TEST_F(PumpTest, NothingIsReadWhileDisconnected)
+{
+    Run([&](HeadlessWindow& w) {
+        Connect();
+        StartWithFile(w, input, "S");
+        TakeRequests();
+        worker().connected = false;
+        Append(input, "hello");
+        w.fireTimer(1);
+        EXPECT_EQ("", w.text(IDC_BYTES_RECEIVED));
+        EXPECT_EQ(0, dlg().m_nBytesReceived);
+        worker().connected = true;
+        w.fireTimer(1);
+        EXPECT_EQ("5", w.text(IDC_BYTES_RECEIVED));
+        ExpectStream(TakeRequests(), 0, "hello");
+        worker().connected = false;
+    });
+}
+
+// With 128 requests waiting the tick sends nothing and the bytes wait; each
+// freed slot takes one chunk, in order.
+TEST_F(PumpTest, BacksOffWhileTheQueueIsFull)
+{
+    Run([&](HeadlessWindow& w) {
+        Connect();
+        StartWithFile(w, input, "S");
+        TakeRequests();
+        for (std::size_t i = 0; i < TextQueue::capacity; ++i)
+            ASSERT_TRUE(worker().SendToWorker("{}"));
+        const std::string bytes = Pattern(3 * 32768);
+        Append(input, bytes);
+        w.fireTimer(1);
+        EXPECT_EQ(TextQueue::capacity, worker().QueuedRequests());
+        EXPECT_EQ(bytes.size(), dlg().m_strPending.size());
+        EXPECT_EQ("98304", w.text(IDC_BYTES_RECEIVED));
+        EXPECT_EQ("", w.text(IDC_TRANSFERRED));
+
+        std::string text;
+        ASSERT_TRUE(worker().TakeRequest(text));
+        w.fireTimer(1);
+        EXPECT_EQ(TextQueue::capacity, worker().QueuedRequests());
+        EXPECT_EQ("32768", w.text(IDC_TRANSFERRED));
+
+        std::vector<Request> requests = TakeRequests();
+        requests.erase(requests.begin(), requests.end() - 1);  // the fillers
+        w.fireTimer(1);
+        const std::vector<Request> rest = TakeRequests();
+        requests.insert(requests.end(), rest.begin(), rest.end());
+        ExpectStream(requests, 0, bytes);
+        worker().connected = false;
+    });
+}
+
+// Input of 0xFF bytes, whose stream text is mostly escaped slashes, goes out
+// in smaller chunks that each fit a queue message, whole and in order.
+TEST_F(PumpTest, ChunksShrinkToFitAQueueMessage)
+{
+    Run([&](HeadlessWindow& w) {
+        Connect();
+        StartWithFile(w, input, "S");
+        TakeRequests();
+        const std::string bytes(100000, '\xff');
+        Append(input, bytes);
+        w.fireTimer(1);
+        const std::vector<Request> requests = TakeRequests();
+        EXPECT_GE(requests.size(), 4u);
+        ExpectStream(requests, 0, bytes);
+        worker().connected = false;
+    });
+}
+
+// A getcache from the session owner is answered with "broadcast", from
+// anyone else with "send" to that participant, in chunks from cachepos; a
+// position at or past the end, or a negative one, gives nothing.
+TEST_F(PumpTest, GetcacheReplays)
+{
+    Run([&](HeadlessWindow& w) {
+        Connect();
+        settings.m_strJobname = "S";
+        const std::string cache = Pattern(2 * 32768 + 100);
+        dlg().m_strCache = cache;
+
+        Getcache(w, "SESSION_OWNER", "0");
+        std::vector<Request> requests = TakeRequests();
+        ASSERT_EQ(3u, requests.size());
+        for (const Request& r : requests) {
+            EXPECT_EQ("broadcast", r.cmd);
+            EXPECT_EQ(0u, r.data.count("licenseid"));
+        }
+        EXPECT_EQ(100u, requests[2].stream().size());
+        ExpectStream(requests, 0, cache);
+
+        Getcache(w, "p7", "0");
+        requests = TakeRequests();
+        ASSERT_EQ(3u, requests.size());
+        for (const Request& r : requests) {
+            EXPECT_EQ("send", r.cmd);
+            EXPECT_EQ("p7", r.data.at("licenseid"));
+        }
+        ExpectStream(requests, 0, cache);
+
+        Getcache(w, "p7", "40000");
+        ExpectStream(TakeRequests(), 40000, cache.substr(40000));
+        for (const char* position : {"65636", "99999999", "-5"}) {
+            Getcache(w, "p7", position);
+            EXPECT_TRUE(TakeRequests().empty()) << position;
+        }
+        Reply(w, R"({"func":"session_cmd","cmd":"send","status":0,"data":{"msgtype":"other","licenseid":"p7"}})");
+        EXPECT_TRUE(TakeRequests().empty());
+        worker().connected = false;
+    });
+}
+
+// A replay of 10 MB is paced: it queues only up to the replay limit, goes
+// on at each tick where it stopped, leaves live input room, and arrives
+// complete and in order; a new getcache from the same participant replaces
+// the unfinished one.
+TEST_F(PumpTest, LongReplayIsPacedAndComplete)
+{
+    Run([&](HeadlessWindow& w) {
+        Connect();
+        StartWithFile(w, input, "S");
+        TakeRequests();
+        const std::string cache = Pattern(10 << 20, 7);
+        dlg().m_strCache = cache;
+
+        Getcache(w, "p7", "0");
+        EXPECT_EQ(CVeltropDlg::kReplayQueueLimit, worker().QueuedRequests());
+        Append(input, "live");
+        w.fireTimer(1);
+        EXPECT_EQ(CVeltropDlg::kReplayQueueLimit + 1, worker().QueuedRequests());
+
+        std::vector<Request> replay;
+        std::vector<Request> live;
+        for (int tick = 0; tick < 100 && worker().QueuedRequests() > 0; ++tick) {
+            for (Request& r : TakeRequests())
+                (r.cmd == "send" ? replay : live).push_back(std::move(r));
+            w.fireTimer(1);
+        }
+        ASSERT_EQ(1u, live.size());
+        EXPECT_EQ(static_cast<long long>(cache.size()), live[0].streampos());
+        EXPECT_EQ("live", live[0].stream());
+        ExpectStream(replay, 0, cache);
+
+        // Replaced: after the first batch the replay starts again at 5 MB.
+        Getcache(w, "p7", "0");
+        TakeRequests();
+        Getcache(w, "p7", "5242880");
+        const std::vector<Request> replaced = TakeRequests();
+        ASSERT_FALSE(replaced.empty());
+        EXPECT_EQ(5242880, replaced[0].streampos());
+        worker().connected = false;
+    });
+}
+
+// A chunk from the server lands at its position: the cache is padded with
+// zero bytes or cut first; a missing stream, a negative position or one
+// past the limit leaves the cache alone; the counter does not move.
+TEST_F(PumpTest, BroadcastsFromTheServer)
+{
+    Run([&](HeadlessWindow& w) {
+        Connect();
+        w.setText(IDC_TRANSFERRED, "0");
+        dlg().m_strCache = std::string(40, 'a');
+        Broadcast(w, R"("stream":"QUJD","streampos":"100")");
+        EXPECT_EQ(std::string(40, 'a') + std::string(60, '\0') + "ABC", dlg().m_strCache);
+        Broadcast(w, R"("stream":"RA==","streampos":10)");
+        EXPECT_EQ(std::string(10, 'a') + "D", dlg().m_strCache);
+        EXPECT_EQ("0", w.text(IDC_TRANSFERRED));
+
+        struct Case {
+            const char* data;
+            const char* added;  // appended at position 0
+        };
+        for (Case c : {Case{R"("stream":"QUJD\r\nRA==")", "ABCD"}, Case{R"("stream":"QQ")", "A"},
+                       Case{R"("stream":"Q")", ""}, Case{R"("stream":"QUJD\u0000RA==")", "ABC"},
+                       Case{R"("stream":"")", ""}}) {
+            Broadcast(w, c.data);
+            EXPECT_EQ(c.added, dlg().m_strCache) << c.data;
+        }
+
+        dlg().m_strCache = "keep";
+        const std::string beyond = std::to_string(CVeltropDlg::kMaxStreamPosition + 1);
+        for (const std::string& data : {std::string(R"("streampos":"0")"), std::string(R"("stream":"QQ","streampos":"-1")"),
+                                        R"("stream":"QQ","streampos":")" + beyond + "\""}) {
+            Broadcast(w, data);
+            EXPECT_EQ("keep", dlg().m_strCache) << data;
+        }
+        worker().connected = false;
+    });
+}
+
+}  // namespace
