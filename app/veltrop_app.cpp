@@ -1,0 +1,52 @@
+#include "app/veltrop_app.hpp"
+
+#include "app/app_settings.hpp"
+#include "app/veltrop_dlg.hpp"
+#include "ui/wx/wx_backend.hpp"
+
+#include <csignal>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// The process-wide settings, alive for the whole run.
+CAppSettings theSettings;
+// The process's exit status: 0 once the window has run and been torn down.
+int exitStatus = 1;
+
+}  // namespace
+
+bool CVeltropApp::OnInit()
+{
+    if (!wxApp::OnInit())
+        return false;
+    // A write to a closed connection must fail with an error, not end the
+    // program.
+    std::signal(SIGPIPE, SIG_IGN);
+    SetVendorName("Quorvane");
+    theSettings.Load();
+
+    ui::WxBackend backend;
+    std::unique_ptr<CVeltropDlg> dialog;
+    try {
+        dialog = std::make_unique<CVeltropDlg>(backend, theSettings);
+    } catch (const std::exception& error) {
+        // The system refused the message queues.
+        backend.messageBox(error.what(), ui::MessageBoxKind::ok);
+        return false;
+    }
+    dialog->doModal();
+    theSettings.Save();
+    dialog.reset();
+    exitStatus = 0;
+    return false;
+}
+
+wxIMPLEMENT_APP_NO_MAIN(CVeltropApp);
+
+int main(int argc, char** argv)
+{
+    wxEntry(argc, argv);
+    return exitStatus;
+}
