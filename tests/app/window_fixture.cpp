@@ -85,11 +85,16 @@ void WindowTest::SetUp()
     std::ofstream(input).flush();
 }
 
+void WindowTest::Destroy()
+{
+    dlg_.reset();
+}
+
 void WindowTest::TearDown()
 {
     if (!dlg_)
         return;
-    dlg_.reset();
+    Destroy();
     TextQueue::Remove(SocketThread::main2backName);
     TextQueue::Remove(SocketThread::back2mainName);
 }

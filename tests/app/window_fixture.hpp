@@ -47,6 +47,9 @@ protected:
 
     // Makes the window (with the real worker thread when `realWorker`).
     void Make(bool realWorker = false);
+    // Destroys the window as the program does after its modal run (Stop, the
+    // pause, the worker's Stop).
+    void Destroy();
     // Runs the window modally with `driver` acting as the user.
     void Run(const ui::HeadlessWindow::Driver& driver);
 
