@@ -28,17 +28,17 @@ CVeltropDlg::CVeltropDlg(ui::Backend& backend, CAppSettings& settings, Options o
       m_settings(settings),
       m_options(std::move(options))
 {
-    theMainWindow = this;
     m_pWorker = std::make_unique<SocketThread>();
     m_pWorker->onConnectionStatus = HandleConnectionStatus;
     m_pWorker->onSessionReply = HandleSessionReply;
-    const std::time_t now = m_options.clock ? m_options.clock() : std::time(nullptr);
-    m_strCertFile = CertificateFileFor(now);
+    m_strCertFile = CertificateFileFor(Now());
     if (m_options.startWorker)
         m_pWorker->Start(m_settings.m_strServer, m_strCertFile);
     else
         m_pWorker->Prepare(m_settings.m_strServer, m_strCertFile);
     m_nBytesReceived = 0;
+    // Last, so a constructor that throws leaves no pointer to itself behind.
+    theMainWindow = this;
 }
 
 CVeltropDlg::~CVeltropDlg()
@@ -77,7 +77,7 @@ void CVeltropDlg::DoDataExchange(bool load)
 {
     ui::Window& w = window();
     if (load) {
-        m_settings.m_strJobname = DefaultSessionName(m_options.clock ? m_options.clock() : std::time(nullptr));
+        m_settings.m_strJobname = DefaultSessionName(Now());
         w.setChecked(IDC_PUBLIC, m_bPublic != 0);
         checkRadio(IDC_RADIO_COM, IDC_RADIO_FILE, IDC_RADIO_COM + m_nInputType);
         w.setText(IDC_PORT, std::to_string(m_settings.m_nPort));
@@ -165,6 +165,11 @@ void CVeltropDlg::SetSessionStatus(const std::string& text)
 {
     if (window().controlExists(IDC_SESSION_STATUS))
         window().setText(IDC_SESSION_STATUS, text);
+}
+
+std::time_t CVeltropDlg::Now() const
+{
+    return m_options.clock ? m_options.clock() : std::time(nullptr);
 }
 
 std::u16string CVeltropDlg::SessionName() const

@@ -136,6 +136,7 @@ private:
     // Queues a request; false, with a log line, when the worker refused it.
     bool Queue(const std::string& text);
     std::u16string SessionName() const;
+    std::time_t Now() const;
 
     CAppSettings& m_settings;
     Options m_options;
