@@ -1,0 +1,199 @@
+// The main window with the real worker thread, connected over TLS to the
+// test peer on loopback: the way into a session as the server answers it,
+// input reaching the server, a long replay, and the requests of closing.
+#include "app/veltrop_dlg.hpp"
+
+#include "res/resource.hpp"
+#include "tests/app/window_fixture.hpp"
+#include "tests/support/certs.hpp"
+#include "tools/tls_peer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+using apptest::ParseRequest;
+using apptest::Request;
+using ui::HeadlessWindow;
+using namespace std::chrono_literals;
+
+// Certificates made once; the worker loads them by bare name from the
+// working directory.
+const testsupport::TestCertificates& Certs()
+{
+    static testsupport::TempDir folder;
+    static const testsupport::TestCertificates certs(folder.path());
+    static const int moved = chdir(folder.path().c_str());
+    (void)moved;
+    return certs;
+}
+
+class SessionTest : public apptest::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        tools::TlsPeerConfig config;
+        config.certFile = Certs().server.cert;
+        config.keyFile = Certs().server.key;
+        config.onFrame = [this](std::size_t, const std::string& payload) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back(ParseRequest(payload));
+        };
+        peer_ = std::make_unique<tools::TlsPeer>(config);
+        settings.m_strServer = "localhost:" + std::to_string(peer_->port());
+        Make(true);
+    }
+
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        peer_.reset();
+    }
+
+    std::vector<Request> Received()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+
+    // The requests received so far that satisfy `match`.
+    std::vector<Request> Matching(const std::function<bool(const Request&)>& match)
+    {
+        std::vector<Request> found;
+        for (Request& r : Received())
+            if (match(r))
+                found.push_back(std::move(r));
+        return found;
+    }
+
+    bool WaitFor(HeadlessWindow& w, const std::string& func, std::size_t count = 1)
+    {
+        return w.runUntil([&] { return Matching([&](const Request& r) { return r.func == func; }).size() >= count; });
+    }
+
+    bool WaitForStatus(HeadlessWindow& w, const std::string& text)
+    {
+        return w.runUntil([&] { return w.text(IDC_SESSION_STATUS) == text; });
+    }
+
+    std::unique_ptr<tools::TlsPeer> peer_;
+
+private:
+    std::mutex mutex_;  // guards requests_: the peer's thread records them
+    std::vector<Request> requests_;
+};
+
+// Connect, check a name in use, join as alternate provider on the second
+// try, open; input then reaches the server as broadcasts, a getcache is
+// answered, the user list arrives; closing sends session_disconnect twice
+// and connection_stop last.
+TEST_F(SessionTest, IntoTheSessionAndOut)
+{
+    Run([&](HeadlessWindow& w) {
+        ASSERT_TRUE(WaitForStatus(w, "Connected"));
+        StartWithFile(w, input, "S", "pw");
+        ASSERT_TRUE(WaitFor(w, "session_check"));
+        peer_->sendFrame(R"({"func":"session_check","status":1,"sessionid":"S"})");
+        ASSERT_TRUE(WaitForStatus(w, "Session name in use. Hit start to join as alternate provider."));
+        backend.responder().chooseNextFile(input);
+        w.click(IDC_START);
+        ASSERT_TRUE(WaitFor(w, "session_check", 2));
+        peer_->sendFrame(R"({"func":"session_check","status":1,"sessionid":"S"})");
+        ASSERT_TRUE(WaitFor(w, "session_open"));
+        peer_->sendFrame(R"({"func":"session_open","status":0,"sessionid":"S"})");
+        ASSERT_TRUE(WaitForStatus(w, "Session S opened"));
+
+        Append(input, "hello world");
+        ASSERT_TRUE(w.runUntil([&] { return w.text(IDC_TRANSFERRED) == "11"; }));
+        EXPECT_EQ("11", w.text(IDC_BYTES_RECEIVED));
+        EXPECT_EQ("input opened", w.text(IDC_INPUT_STATUS));
+        peer_->sendFrame(R"({"func":"session_cmd","cmd":"send","status":0,"sessionid":"S",)"
+                         R"("data":{"msgtype":"getcache","licenseid":"p9","cachepos":"6"}})");
+        peer_->sendFrame(R"({"func":"session_cmd","cmd":"users","status":0,"sessionid":"S",)"
+                         R"j("data":{"p9":"viewer","p1":"host (host)"}})j");
+        ASSERT_TRUE(w.runUntil([&] { return w.count(IDC_USERS) == 2; }));
+        EXPECT_EQ("host (host)", w.itemText(IDC_USERS, 0));
+        ASSERT_TRUE(w.runUntil([&] { return !Matching([](const Request& r) { return r.cmd == "send"; }).empty(); }));
+
+        const std::vector<Request> live = Matching([](const Request& r) { return r.cmd == "broadcast"; });
+        ASSERT_EQ(1u, live.size());
+        EXPECT_EQ("hello world", live[0].stream());
+        EXPECT_EQ(0, live[0].streampos());
+        const Request replay = Matching([](const Request& r) { return r.cmd == "send"; }).at(0);
+        EXPECT_EQ("world", replay.stream());
+        EXPECT_EQ(6, replay.streampos());
+        EXPECT_EQ("p9", replay.data.at("licenseid"));
+    });
+    Destroy();
+    const std::vector<Request> received = Received();
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ("connection_start", received.front().func);
+    EXPECT_EQ("connection_stop", received.back().func);
+    EXPECT_EQ(2u, Matching([](const Request& r) { return r.func == "session_disconnect"; }).size());
+}
+
+// A replay of 10 MB reaches the server complete and in order.
+TEST_F(SessionTest, TenMegabyteReplayArrivesComplete)
+{
+    std::string cache(10 << 20, '\0');
+    for (std::size_t i = 0; i < cache.size(); ++i)
+        cache[i] = static_cast<char>((i * 7 + i / 4096) % 256);
+    Run([&](HeadlessWindow& w) {
+        ASSERT_TRUE(WaitForStatus(w, "Connected"));
+        settings.m_strJobname = "S";
+        dlg().m_strCache = cache;
+        peer_->sendFrame(R"({"func":"session_cmd","cmd":"send","status":0,"sessionid":"S",)"
+                         R"("data":{"msgtype":"getcache","licenseid":"SESSION_OWNER","cachepos":"0"}})");
+        std::size_t expected = 0;
+        ASSERT_TRUE(w.runUntil(
+            [&] {
+                expected = 0;
+                for (const Request& r : Matching([](const Request& r) { return r.cmd == "broadcast"; }))
+                    expected += r.stream().size();
+                return expected >= cache.size();
+            },
+            120s));
+    });
+    std::string joined;
+    for (const Request& r : Matching([](const Request& r) { return r.cmd == "broadcast"; })) {
+        EXPECT_EQ(static_cast<long long>(joined.size()), r.streampos());
+        joined += r.stream();
+    }
+    EXPECT_TRUE(joined == cache) << joined.size() << " bytes arrived";
+}
+
+// Closing in the middle of a long replay ends the program normally: what
+// reached the server is an in-order prefix of the stream, and closing still
+// says session_disconnect and connection_stop.
+TEST_F(SessionTest, ClosingMidReplay)
+{
+    const std::string cache(10 << 20, 'r');
+    Run([&](HeadlessWindow& w) {
+        ASSERT_TRUE(WaitForStatus(w, "Connected"));
+        settings.m_strJobname = "S";
+        dlg().m_strCache = cache;
+        peer_->sendFrame(R"({"func":"session_cmd","cmd":"send","status":0,"sessionid":"S",)"
+                         R"("data":{"msgtype":"getcache","licenseid":"p2","cachepos":"0"}})");
+        ASSERT_TRUE(w.runUntil([&] { return !Matching([](const Request& r) { return r.cmd == "send"; }).empty(); }));
+        w.close();
+    });
+    Destroy();
+    std::size_t next = 0;
+    for (const Request& r : Matching([](const Request& r) { return r.cmd == "send"; })) {
+        EXPECT_EQ(static_cast<long long>(next), r.streampos());
+        next += r.stream().size();
+    }
+    EXPECT_LT(next, cache.size());
+    EXPECT_EQ("connection_stop", Received().back().func);
+    EXPECT_EQ(2u, Matching([](const Request& r) { return r.func == "session_disconnect"; }).size());
+}
+
+}  // namespace
