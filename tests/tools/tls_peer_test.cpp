@@ -1,0 +1,59 @@
+#include "tools/tls_peer.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "net/ssl_client.hpp"
+#include "tests/support/certs.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/wait.hpp"
+
+namespace {
+
+class Owner : public ClientOwner {
+public:
+    void PostToWindow(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+}  // namespace
+
+// The peer answers each connection_start with the status it was given, stops
+// answering when told, and numbers connections in order of arrival.
+TEST(TlsPeer, AnswersConnectionStartAsConfigured)
+{
+    testsupport::TempDir folder;
+    const testsupport::TestCertificates certs(folder.path());
+    tools::TlsPeerConfig config;
+    config.certFile = certs.server.cert;
+    config.keyFile = certs.server.key;
+    tools::TlsPeer peer(config);
+    peer.answerStart(1);
+
+    Owner owner;
+    owner.host = "127.0.0.1";
+    owner.port = std::to_string(peer.port());
+    owner.certFile = certs.trustedCa;
+    for (bool answering : {true, false}) {
+        SCOPED_TRACE(answering ? "answering" : "silent");
+        if (!answering)
+            peer.stopAnswering();
+        owner.texts.clear();
+        SSLclient client(&owner);
+        ASSERT_TRUE(client.connected);
+        client.write("{\"func\":\"connection_start\"}");
+        client.write("{\"func\":\"session_check\"}");
+        const std::size_t index = peer.connections() - 1;
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            client.poll(false);
+            return peer.frames(index).size() == 2 && owner.texts.size() == (answering ? 1u : 0u);
+        }));
+        for (int pass = 0; pass < 20; ++pass)
+            client.poll(false);
+        EXPECT_EQ(owner.texts, answering ? std::vector<std::string>{"{\"func\":\"connection_start\",\"status\":1}"}
+                                         : std::vector<std::string>{});
+        EXPECT_EQ(peer.frameError(index), "");
+    }
+    EXPECT_EQ(peer.connections(), 2u);
+}
