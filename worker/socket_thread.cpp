@@ -33,11 +33,12 @@ SocketThread::~SocketThread()
 
 bool SocketThread::Start(const std::string& server, const std::string& certificateFile)
 {
-    if (connected)
+    // A running worker keeps its queues and server: new queues would cut it
+    // off from the window, and a second thread would share its client.
+    if (connected || thread.joinable())
         return true;
     Prepare(server, certificateFile);
-    if (!thread.joinable())
-        thread = std::thread(ThreadEntry, this);
+    thread = std::thread(ThreadEntry, this);
     return true;
 }
 
@@ -88,6 +89,12 @@ void SocketThread::CreateQueues()
     TextQueue::Remove(back2mainName);
     windowMain2back = TextQueue::Create(main2backName);
     windowBack2main = TextQueue::Create(back2mainName);
+}
+
+bool SocketThread::IsOnLanServer() const
+{
+    std::lock_guard<std::mutex> lock(serverMutex);
+    return !lanListener.heardAddress.empty() && host == lanListener.heardAddress;
 }
 
 bool SocketThread::SendToWorker(const std::string& text)

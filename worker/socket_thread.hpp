@@ -73,12 +73,12 @@ public:
 
     // --- window thread ---
 
-    // Does nothing while connected. Otherwise removes queues a crashed run
-    // left behind, creates both queues afresh (throws
-    // boost::interprocess::interprocess_exception when the system refuses),
-    // takes host and port from "host:port" (without a colon both keep their
-    // values) and keeps the certificate file name. Returns true.
-    // Then starts the worker thread, which connects by itself.
+    // Does nothing while connected or once the worker thread runs. Otherwise
+    // removes queues a crashed run left behind, creates both queues afresh
+    // (throws boost::interprocess::interprocess_exception when the system
+    // refuses), takes host and port from "host:port" (without a colon both
+    // keep their values), keeps the certificate file name and starts the
+    // worker thread, which connects by itself. Returns true.
     bool Start(const std::string& server, const std::string& certificateFile);
     // Start without the worker thread: queues, host, port and certificate
     // file only. Lets the window side be driven against a stand-in worker.
@@ -87,11 +87,12 @@ public:
     // Queues connection_stop when connected, asks the worker to end and waits
     // for it at most stopWait. A worker still busy then (connected: it is
     // flushing to a silent server) is logged "Thread did not shut down
-    // correctly" and connected is cleared. In every case the connection is
-    // then cut and the thread joined: a worker blocked on the network gets
-    // back at once; one still inside a connection attempt ends at the
-    // attempt's 10-second deadline (after a resolution that may take the
-    // resolver's own time). Safe to call more than once.
+    // correctly" and connected is cleared. A worker that has not ended by
+    // then has its connection cut, and the thread is joined in every case:
+    // a worker blocked on the network gets back at once; one still inside a
+    // connection attempt ends at the attempt's 10-second deadline (after a
+    // resolution that may take the resolver's own time). Safe to call more
+    // than once.
     void Stop();
 
     // Queues one request for the worker. False, with nothing sent, when not
@@ -108,6 +109,12 @@ public:
     // Takes one waiting reply off "back2main"; only called when one waits.
     // Returns an empty text before Start.
     std::string ReceiveReply();
+    // Whether the worker has switched to the server LAN discovery heard: its
+    // host is the heard address, byte for byte. The window asks this when a
+    // connection comes up; both texts are the worker's, so read them here,
+    // under the lock the worker writes them under.
+    bool IsOnLanServer() const;
+
     // Takes one reply with ReceiveReply and turns it into at most one call
     // of onConnectionStatus or onSessionReply (reply_parsing.cpp).
     void parseReply();
@@ -181,6 +188,11 @@ private:
     void SignalEnded();
 
     std::thread thread;  // the worker thread; joined by Stop
+
+    // Guards the worker's writes of host, certFile and lanListener's
+    // heardAddress against the window's reads in IsOnLanServer; the worker's
+    // own reads need no lock.
+    mutable std::mutex serverMutex;
 
     std::unique_ptr<TextQueue> windowMain2back;
     std::unique_ptr<TextQueue> workerMain2back;

@@ -67,8 +67,10 @@ void SocketThread::ThreadMain()
 // requested with nothing left to forward, then flush.
 void SocketThread::Attempt(int& failureCount)
 {
-    if (lanListener.socket)
+    if (lanListener.socket) {
+        std::lock_guard<std::mutex> lock(serverMutex);
         lanListener.ioService.poll();
+    }
 
     if (!Connect()) {
         ReportFailure();
@@ -168,6 +170,7 @@ void SocketThread::SwitchToHeardServer()
 {
     if (lanListener.heardAddress.empty())
         return;
+    std::lock_guard<std::mutex> lock(serverMutex);
     host = lanListener.heardAddress;
     certFile = lanCertFile;
 }
