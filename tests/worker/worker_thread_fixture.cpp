@@ -1,0 +1,169 @@
+#include "tests/worker/worker_thread_fixture.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/multicast.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include "tests/support/wait.hpp"
+
+namespace workertest {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+
+std::unique_ptr<testsupport::TempDir> WorkerThreadTest::certFolder;
+std::unique_ptr<testsupport::TestCertificates> WorkerThreadTest::certs;
+
+void WorkerThreadTest::SetUpTestSuite()
+{
+    if (!std::getenv("VELTROP_NETNS"))
+        return;
+    certFolder = std::make_unique<testsupport::TempDir>();
+    certs = std::make_unique<testsupport::TestCertificates>(certFolder->path());
+}
+
+void WorkerThreadTest::TearDownTestSuite()
+{
+    certs.reset();
+    certFolder.reset();
+}
+
+const testsupport::TestCertificates& WorkerThreadTest::Certs()
+{
+    return *certs;
+}
+
+void WorkerThreadTest::SetUp()
+{
+    if (!std::getenv("VELTROP_NETNS"))
+        GTEST_SKIP() << "starts the worker, whose LAN listener joins a multicast group: run inside "
+                        "scripts/in-netns.sh (VELTROP_NETNS=1)";
+    TextQueue::Remove(SocketThread::main2backName);
+    TextQueue::Remove(SocketThread::back2mainName);
+    previousFolder = fs::current_path().string();
+    workFolder = std::make_unique<testsupport::TempDir>();
+    fs::current_path(workFolder->path());
+}
+
+void WorkerThreadTest::TearDown()
+{
+    // The worker goes first: its destructor stops and joins the thread.
+    worker.reset();
+    peer.reset();
+    if (!previousFolder.empty())
+        fs::current_path(previousFolder);
+    workFolder.reset();
+    TextQueue::Remove(SocketThread::main2backName);
+    TextQueue::Remove(SocketThread::back2mainName);
+}
+
+void WorkerThreadTest::TrustAs(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        fs::copy_file(Certs().trustedCa, workFolder->file(name), fs::copy_options::overwrite_existing);
+}
+
+void WorkerThreadTest::StartPeer(const testsupport::CertKey& identity, bool answerStop)
+{
+    tools::TlsPeerConfig config;
+    config.certFile = identity.cert;
+    config.keyFile = identity.key;
+    config.onFrame = [this](std::size_t connection, const std::string& payload) {
+        tools::TlsPeer* answerer = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            frames.push_back({connection, payload, std::chrono::steady_clock::now()});
+            answerer = stopAnswerer;
+        }
+        if (answerer && payload == connectionStop)
+            answerer->sendFrame("{\"func\":\"connection_stop\",\"status\":0}");
+    };
+    peer = std::make_unique<tools::TlsPeer>(config);
+    std::lock_guard<std::mutex> lock(mutex);
+    stopAnswerer = answerStop ? peer.get() : nullptr;
+}
+
+std::string WorkerThreadTest::PeerServer() const
+{
+    return "127.0.0.1:" + std::to_string(peer->port());
+}
+
+void WorkerThreadTest::MakeWorker()
+{
+    worker = std::make_unique<SocketThread>();
+    worker->onConnectionStatus = [this](int, const std::u16string& text, const ArgMap*) {
+        statuses.emplace_back(text.begin(), text.end());
+    };
+}
+
+void WorkerThreadTest::StartWorker(const std::string& server)
+{
+    MakeWorker();
+    worker->Start(server, "cacert.pem");
+}
+
+void WorkerThreadTest::Drain()
+{
+    if (worker)
+        worker->DrainReplies();
+}
+
+bool WorkerThreadTest::WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
+{
+    return testsupport::WaitUntil(
+        [&]() {
+            Drain();
+            return condition();
+        },
+        limit);
+}
+
+std::vector<Frame> WorkerThreadTest::Frames() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return frames;
+}
+
+std::vector<std::string> WorkerThreadTest::Payloads(std::size_t connection) const
+{
+    std::vector<std::string> payloads;
+    for (const Frame& frame : Frames())
+        if (frame.connection == connection)
+            payloads.push_back(frame.payload);
+    return payloads;
+}
+
+int WorkerThreadTest::LoggedStartingWith(const std::string& prefix) const
+{
+    int count = 0;
+    for (const std::string& line : log.lines())
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            ++count;
+    return count;
+}
+
+unsigned short ClosedPort()
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    return acceptor.local_endpoint().port();
+}
+
+void Announce(const std::string& address)
+{
+    asio::io_context io;
+    asio::ip::udp::socket sender(io, asio::ip::udp::v4());
+    sender.set_option(asio::ip::multicast::hops(1));
+    sender.set_option(asio::ip::multicast::outbound_interface(asio::ip::address_v4::loopback()));
+    sender.set_option(asio::ip::multicast::enable_loopback(true));
+    const std::string datagram = address + std::string(1, '\0');
+    sender.send_to(asio::buffer(datagram),
+                   asio::ip::udp::endpoint(asio::ip::make_address("239.255.0.1"), 4520));
+}
+
+}  // namespace workertest

@@ -1,0 +1,231 @@
+#include "worker/socket_thread.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/log.hpp"
+#include "tests/worker/worker_thread_fixture.hpp"
+
+namespace workertest {
+namespace {
+
+using std::chrono::seconds;
+
+const std::string failed = "CONNECTION_FAILED";
+const std::string connected = "CONNECTED";
+
+// connection_start is the first frame; texts the window queued before Stop,
+// connection_stop last, reach the server in order before the worker ends.
+TEST_F(WorkerThreadTest, QueuedTextsReachTheServerBeforeStopEnds)
+{
+    TrustAs({"cacert.pem"});
+    StartPeer(Certs().server);
+    StartWorker(PeerServer());
+    ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
+    EXPECT_EQ(std::vector<std::string>{connected}, statuses);
+    EXPECT_FALSE(worker->IsOnLanServer());
+
+    std::vector<std::string> expected = {connectionStart};
+    for (int i = 0; i < 20; ++i) {
+        const std::string text = "{\"func\":\"session_cmd\",\"n\":\"" + std::to_string(i) + "\"}";
+        ASSERT_TRUE(worker->SendToWorker(text));
+        expected.push_back(text);
+    }
+    expected.push_back(connectionStop);
+    worker->Stop();
+
+    EXPECT_FALSE(worker->connected);
+    EXPECT_EQ(1, log.count("Socket thread quitting"));
+    EXPECT_EQ(1, log.count("Network communication terminated"));
+    EXPECT_EQ(0, log.count("Thread did not shut down correctly"));
+    ASSERT_TRUE(WaitFor([&] { return Payloads(0).size() >= expected.size(); }));
+    EXPECT_EQ(expected, Payloads(0));
+    EXPECT_EQ(1u, peer->connections());
+    EXPECT_TRUE(WaitFor([&] { return peer->closed(0); }));
+}
+
+// On an idle link a keepalive follows connection_start after more than 10
+// seconds; while the window keeps "main2back" busy for longer than that no
+// keepalive goes out, and one follows once the queue is empty.
+TEST_F(WorkerThreadTest, KeepaliveOnlyOnAQuietLink)
+{
+    TrustAs({"cacert.pem"});
+    StartPeer(Certs().server);
+    StartWorker(PeerServer());
+    ASSERT_TRUE(WaitFor([&] { return Payloads(0).size() >= 2; }));
+    std::vector<Frame> idle = Frames();
+    ASSERT_EQ(connectionStart, idle[0].payload);
+    ASSERT_EQ(keepalive, idle[1].payload);
+    // The worker sends it only when more than 10 whole seconds have passed;
+    // a little slack for connection_start arriving late.
+    EXPECT_GE(idle[1].arrived - idle[0].arrived, std::chrono::milliseconds(9000));
+
+    // Busy phase: the queue is topped up to 120 texts for 13 seconds. Every
+    // observation is taken just before a send, and between sends the queue
+    // only shrinks, so seeing it non-empty each time means it never was.
+    int sent = 0;
+    std::size_t fewestWaiting = TextQueue::capacity;
+    const auto busyUntil = std::chrono::steady_clock::now() + seconds(13);
+    while (std::chrono::steady_clock::now() < busyUntil) {
+        const std::size_t waiting = worker->QueuedRequests();
+        if (sent > 0)
+            fewestWaiting = std::min(fewestWaiting, waiting);
+        if (waiting < 120)
+            ASSERT_TRUE(worker->SendToWorker("{\"n\":" + std::to_string(sent++) + "}"));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Drain();
+    }
+    ASSERT_GT(fewestWaiting, 0u) << "the test could not keep the queue busy";
+
+    ASSERT_TRUE(WaitFor([&] {
+        const auto payloads = Payloads(0);
+        return payloads.size() >= 3 + static_cast<std::size_t>(sent) && payloads.back() == keepalive;
+    }));
+    const std::vector<std::string> payloads = Payloads(0);
+    const auto first = std::find(payloads.begin(), payloads.end(), "{\"n\":0}");
+    ASSERT_NE(payloads.end(), first);
+    const std::vector<std::string> busy(first, first + sent);
+    for (int i = 0; i < sent; ++i)
+        ASSERT_EQ("{\"n\":" + std::to_string(i) + "}", busy[i]) << "a keepalive among the forwarded texts";
+    EXPECT_EQ(keepalive, *(first + sent));
+}
+
+// A connection the server drops is noticed through the failed keepalive and
+// rebuilt after the pause; the new connection starts with connection_start
+// and the window sees only the two successful starts, no failure.
+TEST_F(WorkerThreadTest, DroppedConnectionIsRebuiltWithoutNotice)
+{
+    TrustAs({"cacert.pem"});
+    StartPeer(Certs().server);
+    StartWorker(PeerServer());
+    ASSERT_TRUE(WaitFor([&] { return !statuses.empty() && peer->handshaken(0); }));
+    peer->drop();
+
+    ASSERT_TRUE(WaitFor([&] { return statuses.size() >= 2; }));
+    EXPECT_EQ((std::vector<std::string>{connected, connected}), statuses);
+    EXPECT_TRUE(log.contains("write error : "));
+    EXPECT_EQ(2u, peer->connections());
+    EXPECT_EQ(connectionStart, Payloads(1).at(0));
+    EXPECT_EQ(std::vector<std::string>{connectionStart}, Payloads(0));
+}
+
+// A server that stays silent while the worker flushes: Stop gives up after
+// its wait, says so, clears connected, and still ends the worker (the
+// connection is cut) before it returns.
+TEST_F(WorkerThreadTest, StopEndsWithASilentServer)
+{
+    TrustAs({"cacert.pem"});
+    StartPeer(Certs().server, false);
+    StartWorker(PeerServer());
+    ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
+
+    worker->Stop();
+    EXPECT_FALSE(worker->connected);
+    EXPECT_EQ(1, log.count("Thread did not shut down correctly"));
+    EXPECT_EQ(1, log.count("Network communication terminated"));
+    EXPECT_EQ((std::vector<std::string>{connectionStart, connectionStop}), Payloads(0));
+}
+
+// A server whose certificate is not trusted: every attempt makes two
+// connections (the retry inside the service pass) and fails, and the whole
+// run of failures gives one failure notice.
+TEST_F(WorkerThreadTest, RejectedServerIsReportedOnce)
+{
+    TrustAs({"cacert.pem"});
+    StartPeer(Certs().untrusted);
+    StartWorker(PeerServer());
+    ASSERT_TRUE(WaitFor([&] { return log.count("Socket error") >= 2; }));
+    worker->Stop();
+    Drain();
+
+    EXPECT_EQ(std::vector<std::string>{failed}, statuses);
+    EXPECT_GE(peer->connections(), 4u);
+    for (std::size_t i = 0; i < peer->connections(); ++i)
+        EXPECT_FALSE(peer->handshaken(i));
+}
+
+// A refused port: the first attempt (its connect and the retry, each to the
+// 10-second deadline) gives one notice. Stop during the next attempt waits
+// for that attempt's deadline, logs nothing about the shutdown, since the
+// worker is not connected, and adds no notice.
+TEST_F(WorkerThreadTest, RefusedPortAndStopDuringAnAttempt)
+{
+    TrustAs({"cacert.pem"});
+    StartWorker("127.0.0.1:" + std::to_string(ClosedPort()));
+    ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return LoggedStartingWith("timer created at ") >= 3; }));
+
+    worker->Stop();
+    Drain();
+    EXPECT_EQ(std::vector<std::string>{failed}, statuses);
+    EXPECT_EQ(1, log.count("Socket error"));
+    EXPECT_EQ(0, log.count("Thread did not shut down correctly"));
+    EXPECT_EQ(1, log.count("Network communication terminated"));
+    EXPECT_EQ(3, LoggedStartingWith("socket timeout at "));
+}
+
+// An unresolvable host: attempts 1 to 9 post one failure notice each,
+// attempt 10 and every later one two. Each notice wakes the window, which
+// logs a marker here, so the log shows the notices of each attempt. A second
+// Start on the running worker changes nothing: its notices keep arriving.
+TEST_F(WorkerThreadTest, UnresolvableHostNoticesPerAttempt)
+{
+    TrustAs({"cacert.pem"});
+    MakeWorker();
+    worker->SetWindowWake([] { Log("test: window woken"); });
+    worker->Start("unresolvable.invalid:4020", "cacert.pem");
+    ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
+    EXPECT_TRUE(worker->Start("127.0.0.1:4020", "newcert.pem"));
+    ASSERT_TRUE(WaitFor([&] { return log.count("Connection error") >= 11; }, seconds(120)));
+    worker->Stop();
+    Drain();
+
+    std::vector<std::string> sequence;
+    for (const std::string& line : log.lines())
+        if (line == "test: window woken" || line == "Connection error")
+            sequence.push_back(line);
+    const int attempts = log.count("Connection error");
+    std::vector<std::string> expected;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        expected.push_back("test: window woken");
+        expected.push_back("Connection error");
+        if (attempt >= SocketThread::repeatedFailures)
+            expected.push_back("test: window woken");
+    }
+    EXPECT_EQ(expected, sequence);
+    EXPECT_EQ(static_cast<std::size_t>(attempts + attempts - 9), statuses.size());
+    EXPECT_TRUE(std::all_of(statuses.begin(), statuses.end(), [](const std::string& s) { return s == failed; }));
+}
+
+// "LAN:<port>" with no announcement yet: the first attempt fails at resolving
+// "LAN". After an announcement the worker switches to the announced address
+// at the configured port with "LANcert.pem", the only certificate file here.
+TEST_F(WorkerThreadTest, LanAnnouncementTakesOver)
+{
+    TrustAs({"LANcert.pem"});
+    StartPeer(Certs().server);
+    MakeWorker();
+    if (!worker->lanListener.socket)
+        GTEST_SKIP() << "the LAN listener could not join 239.255.0.1 on this machine";
+    worker->Start("LAN:" + std::to_string(peer->port()), "cacert.pem");
+    ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
+    EXPECT_EQ(0u, peer->connections());
+    EXPECT_FALSE(worker->IsOnLanServer());
+
+    Announce("127.0.0.1");
+    ASSERT_TRUE(WaitFor([&] { return !statuses.empty() && statuses.back() == connected; }));
+    EXPECT_TRUE(worker->IsOnLanServer());
+    EXPECT_EQ(1u, peer->connections());
+    EXPECT_EQ(connectionStart, Payloads(0).at(0));
+    EXPECT_TRUE(std::all_of(statuses.begin(), statuses.end() - 1,
+                            [](const std::string& s) { return s == failed; }));
+}
+
+}  // namespace
+}  // namespace workertest
