@@ -23,9 +23,3 @@ void ConnectionBreaker::cut()
     if (handle >= 0)
         ::shutdown(handle, SHUT_RDWR);
 }
-
-bool ConnectionBreaker::isCut() const
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    return wasCut;
-}

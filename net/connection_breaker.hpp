@@ -21,11 +21,9 @@ public:
     // Any thread: shuts the attached socket down both ways, now and for any
     // socket attached later.
     void cut();
-    // Whether cut has been called.
-    bool isCut() const;
 
 private:
-    mutable std::mutex mutex;  // guards handle and wasCut
+    std::mutex mutex;  // guards handle and wasCut
     int handle = -1;
     bool wasCut = false;
 };

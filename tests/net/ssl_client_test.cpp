@@ -224,3 +224,20 @@ TEST(SSLclient, DestructionClosesWithoutSending)
     EXPECT_TRUE(WaitUntil([&] { return peer->closed(0); }));
     EXPECT_EQ(peer->received(0), "");
 }
+
+// A cut made while no client is attached (between attempts) still breaks the
+// next client as soon as it attaches: a stopping worker cannot be caught by a
+// connection made just after the cut.
+TEST(SSLclient, CutIsRememberedForTheNextClient)
+{
+    auto peer = nettest::StartPeer(Certs().server);
+    RecordingOwner owner(peer->port());
+    owner.breaker.cut();
+    SSLclient client(&owner);
+    EXPECT_TRUE(WaitUntil([&] {
+        client.write("ping");
+        client.poll(false);
+        return !client.connected;
+    }));
+    EXPECT_TRUE(WaitUntil([&] { return peer->closed(0); }));
+}
