@@ -83,6 +83,9 @@ void WindowTest::SetUp()
     setenv("TZ", "UTC", 1);
     SessionPassword().clear();
     std::ofstream(input).flush();
+    options.clock = [] { return kStartTime; };
+    options.closePauseMs = 0;
+    options.pairLibrary.m_strName = dir.file("no-pair-library.so");
 }
 
 void WindowTest::Destroy()
@@ -101,11 +104,7 @@ void WindowTest::TearDown()
 
 void WindowTest::Make(bool realWorker)
 {
-    CVeltropDlg::Options options;
-    options.clock = [] { return kStartTime; };
-    options.closePauseMs = 0;
     options.startWorker = realWorker;
-    options.pairLibrary.m_strName = dir.file("no-pair-library.so");
     dlg_ = std::make_unique<CVeltropDlg>(backend, settings, options);
 }
 

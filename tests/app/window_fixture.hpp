@@ -75,6 +75,9 @@ protected:
     CAppSettings settings{dir.file("config/Quorvane/Veltrop.conf")};
     ui::HeadlessBackend backend;
     std::string input = dir.file("input.log");
+    // What Make gives the window: a fixed clock, no closing pause, no pair
+    // library.
+    CVeltropDlg::Options options;
 
 private:
     std::unique_ptr<CVeltropDlg> dlg_;
