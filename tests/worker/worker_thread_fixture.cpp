@@ -16,28 +16,6 @@ namespace workertest {
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
-std::unique_ptr<testsupport::TempDir> WorkerThreadTest::certFolder;
-std::unique_ptr<testsupport::TestCertificates> WorkerThreadTest::certs;
-
-void WorkerThreadTest::SetUpTestSuite()
-{
-    if (!std::getenv("VELTROP_NETNS"))
-        return;
-    certFolder = std::make_unique<testsupport::TempDir>();
-    certs = std::make_unique<testsupport::TestCertificates>(certFolder->path());
-}
-
-void WorkerThreadTest::TearDownTestSuite()
-{
-    certs.reset();
-    certFolder.reset();
-}
-
-const testsupport::TestCertificates& WorkerThreadTest::Certs()
-{
-    return *certs;
-}
-
 void WorkerThreadTest::SetUp()
 {
     if (!std::getenv("VELTROP_NETNS"))
@@ -48,6 +26,9 @@ void WorkerThreadTest::SetUp()
     previousFolder = fs::current_path().string();
     workFolder = std::make_unique<testsupport::TempDir>();
     fs::current_path(workFolder->path());
+    const std::string certFolder = workFolder->file("certs");
+    fs::create_directory(certFolder);
+    certs = std::make_unique<testsupport::TestCertificates>(certFolder);
 }
 
 void WorkerThreadTest::TearDown()

@@ -1,7 +1,8 @@
 // A fixture for tests that run the real worker thread against the TLS test
 // peer on loopback. The client loads its trusted certificates by bare name,
 // so each test works in a fresh folder of its own holding only the
-// certificate files it names. The test thread plays the window: it drains
+// certificate files it names; the certificates are made there too, so no
+// test depends on files another one made. The test thread plays the window: it drains
 // "back2main" while it waits, collecting the connection statuses.
 #pragma once
 
@@ -36,12 +37,10 @@ inline const std::string keepalive = "{\"func\":\"connection_keepalive\"}\n";
 
 class WorkerThreadTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 
-    static const testsupport::TestCertificates& Certs();
+    const testsupport::TestCertificates& Certs() const { return *certs; }
 
     // Copies the trusted CA into the working folder under these names.
     void TrustAs(std::initializer_list<const char*> names);
@@ -73,11 +72,9 @@ protected:
     std::vector<std::string> statuses;
 
 private:
-    static std::unique_ptr<testsupport::TempDir> certFolder;
-    static std::unique_ptr<testsupport::TestCertificates> certs;
-
     std::string previousFolder;
     std::unique_ptr<testsupport::TempDir> workFolder;
+    std::unique_ptr<testsupport::TestCertificates> certs;
 
     mutable std::mutex mutex;  // guards frames and stopAnswerer: the peer's thread records
     std::vector<Frame> frames;
