@@ -55,8 +55,10 @@ public:
     // wait unsent, so a tick stays short and memory bounded with a fast file.
     static constexpr std::size_t kMaxReadPerTick = 1 << 20;
     static constexpr std::size_t kMaxPending = 4 << 20;
-    // A "broadcast" from the server placing its chunk past this position is
-    // ignored: padding the cache up to it must not exhaust memory.
+    // A "broadcast" from the server that would pad the cache with zero bytes
+    // up to a position past this one is ignored, so one message cannot make
+    // the program allocate without bound; chunks that continue or overwrite
+    // the cache are taken at any position.
     static constexpr std::int64_t kMaxStreamPosition = std::int64_t(256) << 20;
 
     // Creates and starts the worker for the server setting, with the

@@ -128,7 +128,8 @@ void CVeltropDlg::StoreBroadcast(const ArgMap& args)
     if (!stream)
         return;
     const std::int64_t pos = ReadNumber(Get(args, keys::streampos));
-    if (pos < 0 || pos > kMaxStreamPosition)
+    const bool pads = pos > static_cast<std::int64_t>(m_strCache.size());
+    if (pos < 0 || (pads && pos > kMaxStreamPosition))
         return;
     m_strCache.resize(static_cast<std::size_t>(pos));
     m_strCache += DecodeStream(*stream);
