@@ -74,12 +74,10 @@ void HandleSessionReply(bool ok, const std::u16string& sessionId, const std::u16
 
 void CVeltropDlg::OnConnectionStatus(const std::u16string& status)
 {
-    if (status == u"CONNECTED") {
-        const std::string& heard = m_pWorker->lanListener.heardAddress;
-        SetSessionStatus(!heard.empty() && m_pWorker->host == heard ? "LAN Connected" : "Connected");
-    } else if (status == u"CONNECTION_FAILED") {
+    if (status == u"CONNECTED")
+        SetSessionStatus(m_pWorker->IsOnLanServer() ? "LAN Connected" : "Connected");
+    else if (status == u"CONNECTION_FAILED")
         SetSessionStatus("Connection offline");
-    }
 }
 
 void CVeltropDlg::OnSessionReply(bool ok, const std::u16string& sessionId, const std::u16string& name,
