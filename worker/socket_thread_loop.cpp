@@ -1,7 +1,8 @@
 // The worker thread of SocketThread: connection attempts, the service passes
 // inside a connection, keepalives, the failure notice and the LAN switch.
 // Everything here runs on the worker thread; the window thread only sets
-// stopRequested (Stop) and reads connected.
+// stopRequested and reads connected (Stop clears it too, when the worker
+// does not end in time).
 #include <ctime>
 #include <exception>
 #include <stdexcept>
