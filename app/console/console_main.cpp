@@ -1,0 +1,85 @@
+// veltrop-console: the main window without a display (see ConsoleFrontEnd).
+#include "app/app_settings.hpp"
+#include "app/console/console_front_end.hpp"
+#include "app/console/console_options.hpp"
+#include "app/console/console_signals.hpp"
+
+#include <wx/init.h>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+// Reads the password from standard input; on a terminal it prompts and does
+// not echo what is typed.
+std::optional<std::string> PasswordFromStandardInput()
+{
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::cerr << "Password: " << std::flush;
+    }
+    std::optional<std::string> password = console::ReadPasswordLine(std::cin);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << std::endl;
+    }
+    return password;
+}
+
+std::optional<std::string> ReadPassword(const console::Options& options)
+{
+    if (!options.passwordFile || *options.passwordFile == "-")
+        return PasswordFromStandardInput();
+    std::ifstream file(*options.passwordFile);
+    if (!file)
+        return std::nullopt;
+    return console::ReadPasswordLine(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const console::ParseResult parsed = console::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::cerr << "veltrop-console: " << parsed.error << "\n\n" << console::Usage();
+        return 2;
+    }
+    const console::Options& options = parsed.options;
+    if (options.help) {
+        std::cout << console::Usage();
+        return 0;
+    }
+    const std::optional<std::string> password = ReadPassword(options);
+    if (!password) {
+        std::cerr << "veltrop-console: no password could be read from "
+                  << (options.passwordFile && *options.passwordFile != "-" ? *options.passwordFile
+                                                                            : std::string("standard input"))
+                  << std::endl;
+        return 2;
+    }
+    // A write to a closed connection must fail with an error, not end the
+    // program.
+    std::signal(SIGPIPE, SIG_IGN);
+    console::InstallSignalHandlers();
+
+    // The settings file is a wxFileConfig, which wants the library's base set up.
+    wxInitializer wx;
+    if (!wx.IsOk()) {
+        std::cerr << "veltrop-console: the wxWidgets base library could not be set up" << std::endl;
+        return 1;
+    }
+    CAppSettings settings;
+    settings.Load();
+    console::ConsoleFrontEnd frontEnd(options, *password, std::cout, std::cin);
+    return frontEnd.run(settings);
+}

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The console program run as a user would: with no server to reach it prints
+# its status lines, presses Start after the connection wait and prints the
+# refusal; the password comes from standard input; Ctrl-C (SIGINT) runs Stop
+# and the normal shutdown: it prints the closing status lines, saves the
+# settings (with the options it was given) and exits 0. A password on the
+# command line is refused before anything starts.
+# usage: console_program_test.sh <veltrop-console>
+set -uo pipefail
+console=$(realpath "$1")
+if [ -z "${VELTROP_NETNS:-}" ]; then
+  echo "skipped: needs the loopback-only namespace (scripts/in-netns.sh)"
+  exit 77
+fi
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- console output:"; cat "$work/out" 2>/dev/null
+  echo "--- console errors:"; cat "$work/err" 2>/dev/null
+  exit 1
+}
+# Waits up to 30 s for a line in the console's output.
+wait_line() {
+  for _ in $(seq 300); do
+    grep -qxF -- "$1" "$work/out" && return 0
+    sleep 0.1
+  done
+  fail "no line \"$1\""
+}
+
+# A password on the command line: refused, nothing started, the secret not echoed.
+"$console" --password hunter2 >"$work/out" 2>"$work/err" </dev/null
+rc=$?
+[ "$rc" -eq 2 ] || fail "--password gave exit status $rc"
+grep -q -- "--password-file" "$work/err" || fail "the refusal does not say how to give the password"
+grep -q hunter2 "$work/err" "$work/out" && fail "the refused password was echoed"
+
+# No server listens on port 9 of loopback here.
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/Quorvane"
+printf '[Comm]\nServer=localhost:9\n' >"$XDG_CONFIG_HOME/Quorvane/Veltrop.conf"
+: >"$work/input.log"
+cd "$work"
+echo "pw" | "$console" --session Console1 --user Ann --file "$work/input.log" --private --connect-wait 1 \
+  >"$work/out" 2>"$work/err" &
+pid=$!
+wait_line "Input status: Waiting..."
+wait_line "Session status: Initializing..."
+wait_line "No connection after 1 s; pressing Start anyway"
+wait_line "Message: No connection available."
+
+kill -INT "$pid"
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running 30 s after SIGINT"
+wait "$pid"
+rc=$?
+pid=
+[ "$rc" -eq 0 ] || fail "exit status $rc after SIGINT"
+wait_line "Session status: Session disconnected"
+wait_line "Input status: input closed"
+wait_line "Settings saved: $XDG_CONFIG_HOME/Quorvane/Veltrop.conf"
+wait_line "Closed"
+conf=$XDG_CONFIG_HOME/Quorvane/Veltrop.conf
+grep -qx "Type=1" "$conf" || fail "input type of --file not saved: $(cat "$conf")"
+grep -qx "Public=0" "$conf" || fail "--private not saved: $(cat "$conf")"
+grep -qx "Server=localhost:9" "$conf" || fail "server setting changed: $(cat "$conf")"
+echo "PASS"
