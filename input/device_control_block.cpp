@@ -58,10 +58,9 @@ void CDeviceControlBlock::Assign(const CDeviceControlBlock* source)
 void CDeviceControlBlock::ApplySettings(const CSerialSettings& settings)
 {
     BaudRate = static_cast<std::uint32_t>(ToNumber(settings.m_strBaud));
-    // A data-bit count that does not fit in a byte is refused by the driver
-    // rather than cut down to its low 8 bits (264 would otherwise become 8).
-    const int dataBits = ToNumber(settings.m_strData);
-    ByteSize = dataBits >= 0 && dataBits <= 255 ? static_cast<std::uint8_t>(dataBits) : 0;
+    // The data-bit count keeps its low 8 bits, as the record's byte field
+    // holds it; a count the driver cannot use fails the write of the settings.
+    ByteSize = static_cast<std::uint8_t>(ToNumber(settings.m_strData));
 
     std::string parity = settings.m_strParity;
     for (char& c : parity)

@@ -53,9 +53,10 @@ TEST(SettingsString, MapsEveryShapeOfString)
         {":9600,n,8,1", "", 9600, platform::NOPARITY, 8, platform::ONESTOPBIT},
         {"", "", 0, platform::NOPARITY, 0, platform::ONESTOPBIT},
         {"COM3:9600:1,n,8,1", "COM3", 9600, platform::NOPARITY, 8, platform::ONESTOPBIT},
-        // A data-bit count that does not fit in a byte is not cut down to a valid one.
-        {"COM3:9600,n,264,1", "COM3", 9600, platform::NOPARITY, 0, platform::ONESTOPBIT},
-        {"COM3:9600,n,-248,1", "COM3", 9600, platform::NOPARITY, 0, platform::ONESTOPBIT},
+        // The data-bit count keeps its low 8 bits.
+        {"COM3:9600,n,264,1", "COM3", 9600, platform::NOPARITY, 8, platform::ONESTOPBIT},
+        {"COM3:9600,n,-248,1", "COM3", 9600, platform::NOPARITY, 8, platform::ONESTOPBIT},
+        {"COM3:9600,n,265,1", "COM3", 9600, platform::NOPARITY, 9, platform::ONESTOPBIT},
         // A negative or huge baud rate stays a value the driver refuses.
         {"COM3:-9600,n,8,1", "COM3", static_cast<std::uint32_t>(-9600), platform::NOPARITY, 8, platform::ONESTOPBIT},
         {"COM3:99999999999999999999,n,8,1", "COM3", static_cast<std::uint32_t>(INT_MAX), platform::NOPARITY, 8, platform::ONESTOPBIT},

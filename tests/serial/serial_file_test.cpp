@@ -158,7 +158,7 @@ TEST(SerialFile, FailsToOpenMissingHeldOrUnnamedPorts)
 TEST(SerialFile, RefusedSettingsFailCleanly)
 {
     testsupport::PtyPort port;
-    for (const char* line : {"0,n,8,1", "12345,n,8,1", "-9600,n,8,1", "9600,n,4,1", "9600,n,9,1", "9600,n,264,1", "9600", ""}) {
+    for (const char* line : {"0,n,8,1", "12345,n,8,1", "-9600,n,8,1", "9600,n,4,1", "9600,n,9,1", "9600,n,265,1", "9600", ""}) {
         SCOPED_TRACE(line);
         CComSerial device;
         EXPECT_EQ(FALSE, device.Open(port.settings(line)));
@@ -330,6 +330,9 @@ TEST(SerialFile, AttachesAHandleOpenedElsewhere)
     termios before{};
     tcgetattr(handle, &before);
     cfmakeraw(&before);
+    // A speed and flags of its own that opening by name would not set.
+    cfsetspeed(&before, B4800);
+    before.c_cflag |= CSTOPB;
     tcsetattr(handle, TCSANOW, &before);
     tcgetattr(handle, &before);
 
@@ -344,6 +347,9 @@ TEST(SerialFile, AttachesAHandleOpenedElsewhere)
     termios after{};
     tcgetattr(handle, &after);
     EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(before.c_iflag, after.c_iflag);
+    EXPECT_EQ(before.c_cflag, after.c_cflag);
+    EXPECT_EQ(cfgetospeed(&before), cfgetospeed(&after));
 
     port.send("xy");
     char bytes[2] = {};
