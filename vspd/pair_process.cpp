@@ -82,17 +82,20 @@ void RemoveLink(const std::string& path)
         unlink(path.c_str());
 }
 
-// A link of a name may be reused when it is gone or dangles (its pty ended
-// with a program that did not clean up).
+// Removes a link whose target is gone (its pty ended with a program that did
+// not clean up); returns whether it was one.
+bool RemoveDanglingLink(const std::string& link)
+{
+    if (!IsSymlink(link) || TargetExists(link))
+        return false;
+    unlink(link.c_str());
+    return true;
+}
+
+// A link of a name may be reused when it is gone or dangles.
 bool NameFree(const std::string& link)
 {
-    if (!LinkExists(link))
-        return true;
-    if (IsSymlink(link) && !TargetExists(link)) {
-        unlink(link.c_str());
-        return true;
-    }
-    return false;
+    return !LinkExists(link) || RemoveDanglingLink(link);
 }
 
 std::string FindSocat()
@@ -336,10 +339,18 @@ bool DeletePairProcess(const std::string& first)
     PairRecord record;
     if (!ReadRecord(recordPath, record))
         return false;
-    if (IsOurSocat(record, firstLink))
+    const std::string secondLink = folder + "/" + record.second;
+    if (IsOurSocat(record, firstLink)) {
         EndProcess(record.pid, record.startTime);
-    RemoveLink(firstLink);
-    RemoveLink(folder + "/" + record.second);
+        RemoveLink(firstLink);
+        RemoveLink(secondLink);
+    } else {
+        // The record outlived its pair (the process died, or the machine was
+        // restarted): its names may belong to a newer pair or to a link the
+        // user made, so only links that lead nowhere are cleared.
+        RemoveDanglingLink(firstLink);
+        RemoveDanglingLink(secondLink);
+    }
     unlink(recordPath.c_str());
     return true;
 }

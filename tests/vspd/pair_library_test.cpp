@@ -68,6 +68,18 @@ void EndChild(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+// Ends a child when the test leaves its scope, also through a failed ASSERT.
+class ChildGuard {
+public:
+    explicit ChildGuard(pid_t pid) : pid_(pid) {}
+    ~ChildGuard() { EndChild(pid_); }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+
+private:
+    pid_t pid_;
+};
+
 // A private XDG_RUNTIME_DIR, so the user's own ports folder is never touched,
 // with the real pair library loaded. Pair processes are detached; this process
 // becomes their reaper so that ended ones do not linger as zombies.
@@ -187,6 +199,7 @@ TEST_F(PairLibrary, CreatesConnectedPairAndDeletesIt)
 
     // A socat pair this library did not start survives the deletion.
     const pid_t other = Spawn({"socat", "pty,rawer,link=" + folder + "/OTHER1", "pty,rawer,link=" + folder + "/OTHER2"});
+    ChildGuard otherGuard(other);
     ASSERT_GT(other, 0);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(folder + "/OTHER1"); }));
 
@@ -201,7 +214,6 @@ TEST_F(PairLibrary, CreatesConnectedPairAndDeletesIt)
     // The reading end lost its pair.
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(FALSE, device.IsDataAvailable());
-    EndChild(other);
 }
 
 // Without the library nothing waits; with a library lacking "CreatePair" the
@@ -254,11 +266,14 @@ TEST_F(PairLibrary, RefusesUnusableNames)
 }
 
 // A record whose process is not the socat it names (a reused process id) is
-// removed without ending that process.
+// removed without ending that process; of its names, only a link that leads
+// nowhere is removed, since a live one now belongs to another pair or to the
+// user.
 TEST_F(PairLibrary, DeleteSparesForeignProcesses)
 {
     Load();
     const pid_t bystander = Spawn({"sleep", "60"});
+    ChildGuard bystanderGuard(bystander);
     ASSERT_GT(bystander, 0);
     std::ifstream stat("/proc/" + std::to_string(bystander) + "/stat");
     std::string line;
@@ -269,9 +284,13 @@ TEST_F(PairLibrary, DeleteSparesForeignProcesses)
         fields >> field;
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/.COM20.pair") << bystander << ' ' << field << "\nCOM21\n";
+    ASSERT_EQ(0, symlink((folder + "/gone").c_str(), (folder + "/COM20").c_str()));
+    ASSERT_EQ(0, symlink("/dev/null", (folder + "/COM21").c_str()));
 
     EXPECT_EQ(1, Delete("COM20"));
     EXPECT_TRUE(Running(bystander));
     EXPECT_FALSE(Exists(folder + "/.COM20.pair"));
-    EndChild(bystander);
+    EXPECT_FALSE(Exists(folder + "/COM20"));
+    EXPECT_TRUE(Exists(folder + "/COM21"));
+    unlink((folder + "/COM21").c_str());
 }
