@@ -128,6 +128,12 @@ TEST_F(QueuesTest, StartSplitsTheServerText)
         EXPECT_EQ(c.port, worker.port) << c.server;
         EXPECT_EQ("newcert.pem", worker.certFile);
     }
+    SocketThread worker;
+    worker.host = "kept";
+    worker.port = "1";
+    worker.Prepare("nocolon", "newcert.pem");
+    EXPECT_EQ("kept", worker.host);
+    EXPECT_EQ("1", worker.port);
 }
 
 // A connected worker object ignores Start: the queues and the old server stay.
