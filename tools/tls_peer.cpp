@@ -13,12 +13,11 @@
 namespace tools {
 
 namespace asio = boost::asio;
-using asio::ip::tcp;
 
 struct TlsPeer::Connection {
-    Connection(asio::io_context& io, asio::ssl::context& context) : stream(io, context) {}
+    explicit Connection(std::shared_ptr<TlsStream> tls) : stream(std::move(tls)) {}
 
-    asio::ssl::stream<tcp::socket> stream;
+    std::shared_ptr<TlsStream> stream;
     std::array<char, 4096> buffer{};
     std::deque<std::string> outgoing;  // peer thread only
     bool writing = false;              // peer thread only
@@ -52,18 +51,9 @@ std::string FuncOf(const std::string& message)
 TlsPeer::TlsPeer(TlsPeerConfig config)
     : config_(std::move(config)),
       work_(asio::make_work_guard(io_)),
-      context_(asio::ssl::context::tls_server),
-      acceptor_(io_)
+      acceptor_(io_, config_.certFile, config_.keyFile, config_.address, config_.port)
 {
-    context_.use_certificate_chain_file(config_.certFile);
-    context_.use_private_key_file(config_.keyFile, asio::ssl::context::pem);
-    const tcp::endpoint endpoint(asio::ip::make_address(config_.address), config_.port);
-    acceptor_.open(endpoint.protocol());
-    acceptor_.set_option(tcp::acceptor::reuse_address(true));
-    acceptor_.bind(endpoint);
-    acceptor_.listen();
-    port_ = acceptor_.local_endpoint().port();
-    accept();
+    acceptor_.start([this](std::shared_ptr<TlsStream> stream) { accepted(std::move(stream)); });
     thread_ = std::thread([this]() { io_.run(); });
 }
 
@@ -73,26 +63,20 @@ TlsPeer::~TlsPeer()
     thread_.join();
 }
 
-void TlsPeer::accept()
+void TlsPeer::accepted(std::shared_ptr<TlsStream> stream)
 {
-    auto connection = std::make_shared<Connection>(io_, context_);
-    acceptor_.async_accept(connection->stream.lowest_layer(),
-                           [this, connection](const boost::system::error_code& error) {
-                               if (error)
-                                   return;
-                               {
-                                   std::lock_guard<std::mutex> lock(mutex_);
-                                   connections_.push_back(connection);
-                               }
-                               if (config_.handshake)
-                                   startSession(connection);
-                               accept();
-                           });
+    auto connection = std::make_shared<Connection>(std::move(stream));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connections_.push_back(connection);
+    }
+    if (config_.handshake)
+        startSession(connection);
 }
 
 void TlsPeer::startSession(std::shared_ptr<Connection> connection)
 {
-    connection->stream.async_handshake(
+    connection->stream->async_handshake(
         asio::ssl::stream_base::server, [this, connection](const boost::system::error_code& error) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (error) {
@@ -109,7 +93,7 @@ void TlsPeer::startSession(std::shared_ptr<Connection> connection)
 
 void TlsPeer::readMore(std::shared_ptr<Connection> connection)
 {
-    connection->stream.async_read_some(
+    connection->stream->async_read_some(
         asio::buffer(connection->buffer),
         [this, connection](const boost::system::error_code& error, std::size_t count) {
             if (error) {
@@ -163,7 +147,7 @@ void TlsPeer::writeNext(std::shared_ptr<Connection> connection)
         return;
     }
     connection->writing = true;
-    asio::async_write(connection->stream, asio::buffer(connection->outgoing.front()),
+    asio::async_write(*connection->stream, asio::buffer(connection->outgoing.front()),
                       [this, connection](const boost::system::error_code& error, std::size_t) {
                           connection->outgoing.pop_front();
                           if (error) {
@@ -255,7 +239,7 @@ void TlsPeer::drop()
     auto connection = latest();
     asio::post(io_, [connection]() {
         boost::system::error_code ignored;
-        connection->stream.lowest_layer().close(ignored);
+        connection->stream->lowest_layer().close(ignored);
     });
 }
 

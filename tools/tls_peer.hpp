@@ -21,8 +21,8 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/context.hpp>
+
+#include "tools/tls_acceptor.hpp"
 
 namespace tools {
 
@@ -46,7 +46,7 @@ public:
     TlsPeer(const TlsPeer&) = delete;
     TlsPeer& operator=(const TlsPeer&) = delete;
 
-    unsigned short port() const { return port_; }
+    unsigned short port() const { return acceptor_.port(); }
 
     // Answer each connection_start with this status (0 at first).
     void answerStart(int status);
@@ -75,7 +75,7 @@ public:
 private:
     struct Connection;
 
-    void accept();
+    void accepted(std::shared_ptr<TlsStream> stream);
     void startSession(std::shared_ptr<Connection> connection);
     void readMore(std::shared_ptr<Connection> connection);
     void handleBytes(const std::shared_ptr<Connection>& connection, std::size_t count);
@@ -87,9 +87,7 @@ private:
     TlsPeerConfig config_;
     boost::asio::io_context io_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
-    boost::asio::ssl::context context_;
-    boost::asio::ip::tcp::acceptor acceptor_;
-    unsigned short port_ = 0;
+    TlsAcceptor acceptor_;
 
     mutable std::mutex mutex_;  // guards connections_, startStatus_, answering_ and each record
     std::vector<std::shared_ptr<Connection>> connections_;
