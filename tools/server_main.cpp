@@ -3,7 +3,6 @@
 //
 //   veltrop-server --cert server.pem --key server.key [--address A] [--port N]
 #include <csignal>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -17,6 +16,18 @@ int Usage()
     std::cerr << "usage: veltrop-server --cert FILE --key FILE [--address ADDRESS] [--port N]\n"
                  "  listens on 127.0.0.1:4020 unless told otherwise\n";
     return 2;
+}
+
+// A decimal port number, 0 (any free port) to 65535.
+bool ReadPort(const std::string& text, unsigned short& port)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int value = std::stoi(text);
+    if (value > 65535)
+        return false;
+    port = static_cast<unsigned short>(value);
+    return true;
 }
 
 }  // namespace
@@ -33,8 +44,8 @@ int main(int argc, char** argv)
             config.keyFile = argv[++i];
         else if (arg == "--address" && hasValue)
             config.address = argv[++i];
-        else if (arg == "--port" && hasValue)
-            config.port = static_cast<unsigned short>(std::atoi(argv[++i]));
+        else if (arg == "--port" && hasValue && ReadPort(argv[++i], config.port))
+            continue;
         else
             return Usage();
     }

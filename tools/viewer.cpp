@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds step(200);        // how often a stop is looked for
 constexpr milliseconds retryPause(500);  // between joins and connection attempts
+constexpr std::chrono::seconds replyWait(30);  // for the answer to a request
 
 std::string Request(const std::string& func, const std::string& session, std::optional<std::string> cmd,
                     std::optional<TextMap> data)
@@ -50,13 +51,12 @@ Viewer::~Viewer() = default;
 
 int Viewer::run(const std::atomic<bool>& stop)
 {
-    auto lastGood = Clock::now();
+    lastJoin_ = Clock::now();
     while (!stop && !done()) {
         Outcome outcome = Outcome::failed;
         try {
             TlsClient client(config_.host, config_.port, config_.caFile);
             outcome = serve(client, stop);
-            lastGood = Clock::now();
         } catch (const std::exception& e) {
             log_(std::string("connection: ") + e.what());
         }
@@ -68,7 +68,7 @@ int Viewer::run(const std::atomic<bool>& stop)
             return 0;
         if (outcome == Outcome::failed && !config_.follow)
             return 1;
-        if (Clock::now() - lastGood > config_.joinWait) {
+        if (Clock::now() - lastJoin_ > config_.joinWait) {
             log_("gave up waiting for the server");
             return 1;
         }
@@ -124,6 +124,7 @@ bool Viewer::join(TlsClient& client, const std::atomic<bool>& stop)
             return false;
     }
 
+    lastJoin_ = Clock::now();
     const std::string streamId = DataOf(*reply, "streamid");
     if (!placer_ || streamId != streamId_) {
         streamId_ = streamId;
@@ -140,7 +141,10 @@ bool Viewer::join(TlsClient& client, const std::atomic<bool>& stop)
 
 std::optional<Message> Viewer::await(TlsClient& client, const std::string& func, const std::atomic<bool>& stop)
 {
+    const auto end = Clock::now() + replyWait;
     while (!stop) {
+        if (Clock::now() > end)
+            throw std::runtime_error("no answer to " + func);
         const auto text = client.receive(step);
         if (!text)
             continue;

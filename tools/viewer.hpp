@@ -58,6 +58,7 @@ private:
     Outcome serve(TlsClient& client, const std::atomic<bool>& stop);
     bool join(TlsClient& client, const std::atomic<bool>& stop);
     // A reply to `func` with a status; other messages meanwhile are taken.
+    // Empty after a stop; throws std::runtime_error when none comes in time.
     std::optional<Message> await(TlsClient& client, const std::string& func, const std::atomic<bool>& stop);
     // Takes one message; returns true when the session has ended.
     bool take(const Message& message);
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<StreamPlacer> placer_;
     std::uint64_t total_ = 0;  // bytes written, over all streams
     bool refused_ = false;     // the server refused the join for good
+    std::chrono::steady_clock::time_point lastJoin_;  // the start, then each successful join
 };
 
 }  // namespace tools
