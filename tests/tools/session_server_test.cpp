@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/ssl_client.hpp"
+#include "tests/support/wait.hpp"
 #include "tests/tools/participant.hpp"
 #include "tools/refusal.hpp"
 #include "tools/stream_chunks.hpp"
@@ -18,6 +20,15 @@ using toolstest::Participant;
 using tools::DataOf;
 using tools::Message;
 using tools::TextMap;
+
+constexpr std::size_t maxChunk = 32768;  // the most input bytes the program puts in one chunk
+
+// Keeps what the program's own client hands on.
+class RecordingOwner : public ClientOwner {
+public:
+    void PostToWindow(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
 
 class SessionServerTest : public ::testing::Test {
 protected:
@@ -145,6 +156,49 @@ TEST_F(SessionServerTest, RelayedChunksFitTheProgramsFrames)
     }
     EXPECT_GT(relayed.size(), 1u);
     EXPECT_EQ(Assemble(relayed, "broadcast").substr(3), bytes);
+}
+
+// The program's own client reads everything the server sends it: the way
+// into a session, and a relayed full chunk of 0xFF bytes within its
+// 65,536-byte frame reads.
+TEST_F(SessionServerTest, ProgramsClientReadsTheServer)
+{
+    RecordingOwner owner;
+    owner.host = "localhost";
+    owner.port = std::to_string(server.port());
+    owner.certFile = toolstest::Certificates().ca;
+    SSLclient client(&owner);
+    ASSERT_TRUE(client.connected);
+    client.write("{\"func\":\"connection_start\"}");
+    client.write("{\"func\":\"session_check\",\"sessionid\":\"s\"}");
+    client.write("{\"data\":{\"password\":\"pw\",\"sessionflags\":\"24\",\"username\":\"u\"},"
+                 "\"func\":\"session_open\",\"sessionid\":\"s\"}");
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        client.poll(false);
+        return owner.texts.size() >= 3;
+    }));
+    auto provider = join("provider");
+    const std::string bytes(maxChunk, '\xff');
+    provider->broadcast("s", 0, bytes);
+    provider->sync();
+
+    std::vector<Message> messages;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        client.poll(false);
+        messages.clear();
+        for (const auto& text : owner.texts)
+            if (const auto message = tools::FromWire(text))
+                messages.push_back(*message);
+        return Assemble(messages, "broadcast").size() == bytes.size();
+    }));
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[0].func, "connection_start");
+    EXPECT_EQ(messages[0].status, 0);
+    EXPECT_EQ(messages[1].func, "session_check");
+    EXPECT_EQ(messages[1].status, 0);
+    EXPECT_EQ(messages[2].func, "session_open");
+    EXPECT_EQ(messages[2].status, 0);
+    EXPECT_TRUE(Assemble(messages, "broadcast") == bytes);
 }
 
 // A "send" goes to one participant only, with licenseid naming the sender:
