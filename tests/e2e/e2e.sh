@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# One end-to-end scenario of the relay on this machine: the local session
+# server, viewers, the LAN announcer and relays (the console front end, the
+# window program under Xvfb) as separate processes on loopback.
+# usage: e2e.sh SCENARIO <veltrop-console> <veltrop-server> <veltrop-viewer> <veltrop-announce> [<Veltrop>]
+# Exits 77 (skipped) outside the loopback-only namespace: the relays join the
+# LAN group.
+set -uo pipefail
+scenario=$1
+console=$(realpath "$2")
+server=$(realpath "$3")
+viewer=$(realpath "$4")
+announce=$(realpath "$5")
+window=${6:+$(realpath "$6")}
+if [ -z "${VELTROP_NETNS:-}" ]; then
+  echo "skipped: needs the loopback-only namespace (scripts/in-netns.sh)"
+  exit 77
+fi
+here=$(dirname "$(realpath "$0")")
+. "$here/e2e_lib.sh"
+
+opened='Session status: Session .* opened'
+mib=$((1024 * 1024))
+
+# A writer appends 1 MiB in bursts to the file the relay follows; the viewer
+# receives exactly those bytes.
+file_feed() {
+  random_file "$work/source" $mib
+  : >"$work/input.log"
+  start_relay relay --session Feed --file "$work/input.log"
+  wait_line 60 "$work/relay.out" "$opened"
+  start_viewer viewer Feed
+  append_bursts "$work/source" "$work/input.log" 0 $mib
+  wait_size 120 "$work/viewer.bin" $mib
+  same_bytes "$work/source" "$work/viewer.bin"
+}
+
+# A viewer that joins after 500 KiB gets them by replay, then the live rest.
+late_joiner() {
+  local early=$((500 * 1024))
+  random_file "$work/source" $mib
+  : >"$work/input.log"
+  start_relay relay --session Late --file "$work/input.log"
+  wait_line 60 "$work/relay.out" "$opened"
+  append_bursts "$work/source" "$work/input.log" 0 $early
+  wait_line 60 "$work/relay.out" "Data transferred: $early"
+  start_viewer viewer Late
+  append_bursts "$work/source" "$work/input.log" $early $mib
+  wait_size 120 "$work/viewer.bin" $mib
+  same_bytes "$work/source" "$work/viewer.bin"
+}
+
+# A writer writes into COM40 of a virtual pair; the relay reads COM41.
+serial_feed() {
+  local size=$((64 * 1024))
+  random_file "$work/source" $size
+  start_relay relay --session Serial --port 40
+  wait_line 60 "$work/relay.out" "Input status: input opened"
+  wait_line 60 "$work/relay.out" "$opened"
+  [ -e "$ports/COM40" ] || fail "no COM40 in the ports folder"
+  start_viewer viewer Serial
+  # Kept open between bursts, so the pair's far end never sees a hang-up.
+  exec 5>"$ports/COM40"
+  local at=0 n
+  while ((at < size)); do
+    n=$((4096 < size - at ? 4096 : size - at))
+    tail -c +$((at + 1)) "$work/source" | head -c "$n" >&5
+    at=$((at + n))
+    sleep 0.05
+  done
+  wait_size 120 "$work/viewer.bin" $size
+  exec 5>&-
+  same_bytes "$work/source" "$work/viewer.bin"
+}
+
+# The server dies mid-stream and comes back: the relay shows the loss and
+# the reconnection; Start again opens a new stream from position 0, which a
+# new viewer receives whole.
+server_loss() {
+  local half=$((256 * 1024))
+  random_file "$work/source" $((2 * half))
+  : >"$work/input.log"
+  start_relay relay --session Loss --file "$work/input.log"
+  wait_line 60 "$work/relay.out" "$opened"
+  append_bursts "$work/source" "$work/input.log" 0 $half
+  wait_line 60 "$work/relay.out" "Data transferred: $half"
+  kill -KILL "$server_pid"
+  wait "$server_pid" 2>/dev/null
+  wait_line 90 "$work/relay.out" "Session status: Connection offline"
+  start_server
+  wait_for 90 eval "sed -n '/^Session status: Connection offline\$/,\$p' '$work/relay.out' | grep -qx 'Session status: Connected'" ||
+    fail "no \"Connected\" after \"Connection offline\""
+  append_bursts "$work/source" "$work/input.log" $half $((2 * half))
+  kill -USR1 "$relay_pid"
+  wait_for 60 eval "[ \$(grep -c '^Session status: Session .* opened\$' '$work/relay.out') -ge 2 ]" ||
+    fail "Start again did not open the session on the new server"
+  start_viewer viewer Loss
+  wait_size 120 "$work/viewer.bin" $((2 * half))
+  same_bytes "$work/source" "$work/viewer.bin"
+}
+
+# With the server setting "LAN:4020" the relay takes the announced server.
+lan_fallback() {
+  store_server "LAN:4020"
+  "$announce" --address 127.0.0.1 --interface 127.0.0.1 --ttl 1 --interval 500 >"$work/announce.out" 2>&1 &
+  pids+=("$!")
+  start_relay relay --session Lan --connect-wait 60 --file "$work/input.log"
+  wait_line 60 "$work/relay.out" "Session status: LAN Connected"
+}
+
+# A second relay joins the open session as alternate provider on its second
+# Start; its input continues the stream after the first relay's.
+two_providers() {
+  local first=$((300 * 1024)) second=$((200 * 1024))
+  random_file "$work/source1" $first
+  random_file "$work/source2" $second
+  : >"$work/input1.log"
+  : >"$work/input2.log"
+  start_relay relay1 --session Two --user First --file "$work/input1.log"
+  wait_line 60 "$work/relay1.out" "$opened"
+  append_bursts "$work/source1" "$work/input1.log" 0 $first
+  wait_line 60 "$work/relay1.out" "Data transferred: $first"
+  # Message queues are names on the machine: the second relay has its own.
+  RELAY_WRAP="unshare -i" start_relay relay2 --session Two --user Second --file "$work/input2.log"
+  local relay2=$relay_pid
+  wait_line 60 "$work/relay2.out" "Session status: Session name in use. Hit start to join as alternate provider."
+  kill -USR1 "$relay2"
+  wait_line 60 "$work/relay2.out" "$opened"
+  # The server sends the stream so far before the user list, so once the
+  # list is shown the second relay holds the first relay's bytes.
+  wait_line 60 "$work/relay2.out" 'Users: First (host); Second'
+  start_viewer viewer Two
+  append_bursts "$work/source2" "$work/input2.log" 0 $second
+  cat "$work/source1" "$work/source2" >"$work/expected"
+  wait_size 120 "$work/viewer.bin" $((first + second))
+  same_bytes "$work/expected" "$work/viewer.bin"
+  # The second relay's counter is its stream's length: its chunks went out
+  # after the first relay's positions.
+  wait_line 60 "$work/relay2.out" "Data transferred: $((first + second))"
+}
+
+make_certs
+store_server "localhost:4020"
+start_server
+"$scenario"
+echo "PASS: $scenario"

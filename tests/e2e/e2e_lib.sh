@@ -1,0 +1,141 @@
+# What the end-to-end scenarios share: a work folder with certificates made
+# now, the session server, viewers, relays (the console front end) and
+# writers, every one started in the background and ended by its process id
+# when the scenario ends. Every wait is bounded.
+# Sourced by e2e.sh, which sets: console server viewer announce (programs).
+
+work=$(mktemp -d)
+pids=()
+export XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+ports=$XDG_RUNTIME_DIR/veltrop/ports
+password=e2e-pw
+echo "$password" >"$work/password"
+
+# Ends what the scenario started, newest first: SIGTERM, then SIGKILL after
+# a bounded wait. Pairs made by the pair library are ended by the process id
+# their record names, when that process is still socat.
+cleanup() {
+  local i pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill -TERM "$pid" 2>/dev/null || continue
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+  done
+  for record in "$ports"/.*.pair; do
+    [ -f "$record" ] || continue
+    read -r pid _ <"$record"
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = socat ] && kill -TERM "$pid"
+  done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/*.out; do
+    [ -f "$log" ] || continue
+    echo "--- $(basename "$log"):"
+    tail -n 40 "$log"
+  done
+  exit 1
+}
+
+# wait_for SECONDS command...: polls the command every 0.1 s.
+wait_for() {
+  local deadline=$((SECONDS + $1)); shift
+  while ((SECONDS < deadline)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_line SECONDS FILE REGEX: a whole line of FILE matches the regex.
+wait_line() {
+  wait_for "$1" grep -qx -- "$3" "$2" || fail "no line /$3/ in $(basename "$2") within $1 s"
+}
+
+# wait_size SECONDS FILE BYTES
+wait_size() {
+  local file=$2 size=$3
+  has_size() { [ "$(stat -c %s "$file" 2>/dev/null || echo 0)" -ge "$size" ]; }
+  wait_for "$1" has_size || fail "$(basename "$file") has $(stat -c %s "$file" 2>/dev/null || echo 0) of $size bytes after $1 s"
+}
+
+# A throwaway CA, trusted by the relay under its three certificate names,
+# and a server certificate for localhost and 127.0.0.1 signed by it.
+make_certs() {
+  (
+    cd "$work" &&
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+      -subj "/CN=Veltrop E2E CA" -keyout ca.key -out ca.pem \
+      -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign &&
+    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+      -subj "/CN=localhost" -keyout server.key -out server.csr &&
+    printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' >server.ext &&
+    openssl x509 -req -days 2 -in server.csr -CA ca.pem -CAkey ca.key -set_serial 1 \
+      -extfile server.ext -out server.pem &&
+    for name in cacert.pem newcert.pem LANcert.pem; do cp ca.pem "$name"; done
+  ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; fail "openssl"; }
+}
+
+# The server setting the relays read at start.
+store_server() {
+  mkdir -p "$XDG_CONFIG_HOME/Quorvane"
+  printf '[Comm]\nServer=%s\n' "$1" >"$XDG_CONFIG_HOME/Quorvane/Veltrop.conf"
+}
+
+# start_server: the session server on 127.0.0.1:4020; sets server_pid.
+start_server() {
+  "$server" --cert "$work/server.pem" --key "$work/server.key" --port 4020 >>"$work/server.out" 2>&1 &
+  server_pid=$!
+  pids+=("$server_pid")
+  wait_for 30 grep -q '^listening on ' "$work/server.out" || fail "the session server did not start"
+}
+
+# start_relay NAME [console options...]: the console front end with the
+# work folder as its working directory (certificates by bare name); its
+# output is NAME.out; sets relay_pid. RELAY_WRAP (e.g. "unshare -i") runs it
+# in namespaces of its own.
+start_relay() {
+  local name=$1; shift
+  (cd "$work" && exec ${RELAY_WRAP:-} "$console" --password-file "$work/password" "$@") \
+    >"$work/$name.out" 2>&1 &
+  relay_pid=$!
+  pids+=("$relay_pid")
+}
+
+# start_viewer NAME SESSION: a viewer writing the session's stream to
+# NAME.bin; sets viewer_pid.
+start_viewer() {
+  "$viewer" --ca "$work/ca.pem" --session "$2" --password-file "$work/password" --output "$work/$1.bin" \
+    --wait 120 >"$work/$1.out" 2>&1 &
+  viewer_pid=$!
+  pids+=("$viewer_pid")
+}
+
+# append_bursts SOURCE TARGET FROM TO: appends bytes FROM..TO-1 of SOURCE to
+# TARGET in bursts of 1 to 64 KiB with short irregular pauses, as a program
+# writing a log does.
+append_bursts() {
+  local source=$1 target=$2 at=$3 to=$4 n
+  while ((at < to)); do
+    n=$((1 + RANDOM * 2))
+    ((at + n > to)) && n=$((to - at))
+    tail -c +$((at + 1)) "$source" | head -c "$n" >>"$target"
+    at=$((at + n))
+    sleep "0.0$((RANDOM % 10))"
+  done
+}
+
+random_file() {
+  head -c "$2" /dev/urandom >"$1"
+}
+
+same_bytes() {
+  cmp "$1" "$2" || fail "$(basename "$2") differs from $(basename "$1")"
+}
