@@ -37,8 +37,6 @@ public:
 
     ServerConnection(std::shared_ptr<TlsStream> stream, ConnectionId id, Handlers handlers);
 
-    ConnectionId id() const { return id_; }
-
     // Starts the handshake and, after it, the reads.
     void start();
     // Queues one frame; sent in order after the handshake.

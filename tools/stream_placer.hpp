@@ -23,6 +23,8 @@ public:
     void place(std::uint64_t pos, const std::string& bytes);
     // Bytes handed on so far: the position the stream is complete up to.
     std::uint64_t written() const { return written_; }
+    // Whether chunks wait for a gap before them.
+    bool waiting() const { return !held_.empty(); }
 
 private:
     void writeFrom(std::uint64_t pos, const std::string& bytes);

@@ -87,15 +87,26 @@ Viewer::Outcome Viewer::serve(TlsClient& client, const std::atomic<bool>& stop)
         return Outcome::failed;
     if (!join(client, stop))
         return refused_ ? Outcome::failed : Outcome::stop;
+    auto progressAt = Clock::now();
+    std::uint64_t progress = placer_->written();
     for (;;) {
         if (stop || done())
             return Outcome::stop;
         const auto text = client.receive(step);
-        if (!text)
-            continue;
-        const auto message = FromWire(*text);
-        if (message && take(*message))
-            return Outcome::sessionEnded;
+        if (text) {
+            const auto message = FromWire(*text);
+            if (message && take(*message))
+                return Outcome::sessionEnded;
+        }
+        if (placer_->written() != progress || !placer_->waiting()) {
+            progress = placer_->written();
+            progressAt = Clock::now();
+        } else if (Clock::now() - progressAt > config_.gapWait) {
+            // A replay chunk was lost (the owner drops those that find its
+            // queue full): ask again from where the output stands.
+            askForStream(client);
+            progressAt = Clock::now();
+        }
     }
 }
 
@@ -133,10 +144,15 @@ bool Viewer::join(TlsClient& client, const std::atomic<bool>& stop)
     } else {
         log_("joined session " + config_.session + " again, same stream");
     }
+    askForStream(client);
+    return true;
+}
+
+void Viewer::askForStream(TlsClient& client)
+{
     // No licenseid: the server hands the request to the session's owner.
     client.send(Request("session_cmd", config_.session, std::string("send"),
                         TextMap{{"cachepos", std::to_string(placer_->written())}, {"msgtype", "getcache"}}));
-    return true;
 }
 
 std::optional<Message> Viewer::await(TlsClient& client, const std::string& func, const std::atomic<bool>& stop)

@@ -7,7 +7,8 @@
 // (the owner left, the viewer was revoked) or the connection is lost, the
 // viewer joins again: the session's "streamid" tells whether it is the same
 // stream (the replay is asked for from where the output stands) or a new one
-// (its bytes follow the earlier ones in the output). It waits for the session
+// (its bytes follow the earlier ones in the output). When chunks wait for a
+// gap that does not fill, it asks for the stream again. It waits for the session
 // to be opened, and for the server, at most joinWait at a time.
 #pragma once
 
@@ -37,6 +38,9 @@ struct ViewerConfig {
     std::chrono::milliseconds joinWait = std::chrono::minutes(10);
     std::uint64_t stopAfter = 0;  // end after this many bytes; 0: no limit
     bool follow = true;           // false: end when the session ends
+    // Chunks wait for a gap before them this long without the output moving
+    // before the stream is asked for again.
+    std::chrono::milliseconds gapWait = std::chrono::seconds(5);
 };
 
 class Viewer {
@@ -57,6 +61,8 @@ private:
     // One connection: join, ask for the replay, take chunks.
     Outcome serve(TlsClient& client, const std::atomic<bool>& stop);
     bool join(TlsClient& client, const std::atomic<bool>& stop);
+    // Asks the owner for the stream from where the output stands.
+    void askForStream(TlsClient& client);
     // A reply to `func` with a status; other messages meanwhile are taken.
     // Empty after a stop; throws std::runtime_error when none comes in time.
     std::optional<Message> await(TlsClient& client, const std::string& func, const std::atomic<bool>& stop);

@@ -49,18 +49,22 @@ void Pump(Participant& provider, std::size_t pos, const std::string& bytes)
 }
 
 // Answers the next getcache as the program does: "send" chunks from the
-// asked position to the end of its cache, each naming the asker.
-void AnswerGetcache(Participant& owner, const std::string& cache)
+// asked position to the end of its cache, each naming the asker; `lost`
+// chunks from the first are left out, as the program drops those that find
+// its queue full. Returns the asked position.
+std::size_t AnswerGetcache(Participant& owner, const std::string& cache, std::size_t lost = 0)
 {
     const Message asked = owner.nextWhere([](const Message& m) {
         return IsCmd(m, "send") && DataOf(m, "msgtype") == "getcache";
     });
     const std::string asker = DataOf(asked, "licenseid");
-    for (std::size_t pos = std::stoul(DataOf(asked, "cachepos")); pos < cache.size(); pos += chunkBytes)
+    const std::size_t from = std::stoul(DataOf(asked, "cachepos"));
+    for (std::size_t pos = from + lost * chunkBytes; pos < cache.size(); pos += chunkBytes)
         owner.request("session_cmd", "s", std::string("send"),
                       TextMap{{"licenseid", asker},
                               {"stream", Ascii(StreamText(cache.substr(pos, chunkBytes)))},
                               {"streampos", std::to_string(pos)}});
+    return from;
 }
 
 // A viewer running on a thread of its own, its output kept in memory.
@@ -187,6 +191,25 @@ TEST_F(ViewerTest, LateJoinerGetsTheWholeStream)
 
     EXPECT_EQ(viewer.result(), 0);
     EXPECT_TRUE(viewer.output() == early + live) << "output of " << viewer.output().size() << " bytes differs";
+}
+
+// When replay chunks are lost, the chunks after the gap wait, and the viewer
+// asks again from where its output stands.
+TEST_F(ViewerTest, AsksAgainWhenReplayChunksAreLost)
+{
+    const std::string stream = RandomBytes(5 * chunkBytes, 4);
+    Participant owner(server.port());
+    ASSERT_EQ(owner.open("s", "pw", "owner").status, 0);
+    Pump(owner, 0, stream);
+    owner.sync();
+
+    tools::ViewerConfig config = viewerConfig(stream.size());
+    config.gapWait = std::chrono::milliseconds(100);
+    RunningViewer viewer(config);
+    EXPECT_EQ(AnswerGetcache(owner, stream, 2), 0u);
+    EXPECT_EQ(AnswerGetcache(owner, stream), 0u);
+    EXPECT_EQ(viewer.result(), 0);
+    EXPECT_TRUE(viewer.output() == stream);
 }
 
 // A viewer started before the session waits for it; when the owner leaves
