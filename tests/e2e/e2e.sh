@@ -3,6 +3,7 @@
 # server, viewers, the LAN announcer and relays (the console front end, the
 # window program under Xvfb) as separate processes on loopback.
 # usage: e2e.sh SCENARIO <veltrop-console> <veltrop-server> <veltrop-viewer> <veltrop-announce> [<Veltrop>]
+# (the window program only for window_file_feed)
 # Exits 77 (skipped) outside the loopback-only namespace: the relays join the
 # LAN group.
 set -uo pipefail
@@ -137,6 +138,60 @@ two_providers() {
   # The second relay's counter is its stream's length: its chunks went out
   # after the first relay's positions.
   wait_line 60 "$work/relay2.out" "Data transferred: $((first + second))"
+}
+
+# The file feed again, relayed by the real window under Xvfb: xdotool types
+# the session name and password, presses Start and picks the file in the
+# open-file dialog, as a user would.
+window_file_feed() {
+  [ -n "$window" ] || fail "no window program given"
+  random_file "$work/source" $mib
+  : >"$work/input.log"
+  printf '[Comm]\nServer=localhost:4020\nType=1\nFolder=%s\n' "$work/input.log" \
+    >"$XDG_CONFIG_HOME/Quorvane/Veltrop.conf"
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  pids+=("$!")
+  wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=:$(head -n1 "$work/display")
+  (cd "$work" && exec "$window") >"$work/window.out" 2>&1 &
+  pids+=("$!")
+  local title='^Skyweave Link 1\.1\.0\.3$' wid width height
+  wait_for 30 timeout 5 xdotool search --onlyvisible --name "$title" || fail "no window"
+  wid=$(timeout 10 xdotool search --onlyvisible --name "$title" | head -n1)
+  # The window's fields are placed in dialog units: 322 x 225 for the whole.
+  eval "$(timeout 10 xdotool getwindowgeometry --shell "$wid")"
+  width=$WIDTH height=$HEIGHT
+  click_at() {
+    timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null
+    timeout 10 xdotool mousemove --window "$wid" $(($1 * width / 322)) $(($2 * height / 225)) click 1
+  }
+  click_at 255 38 && timeout 10 xdotool key ctrl+a && timeout 10 xdotool type WinFeed
+  click_at 244 65 && timeout 10 xdotool type "$password"
+  # Start refuses with a message box until the worker is connected: then
+  # the box is answered and Start pressed again, a bounded number of times.
+  local chooser=
+  for _ in $(seq 10); do
+    click_at 161 132
+    if wait_for 5 timeout 5 xdotool search --onlyvisible --name '^Select a file$'; then
+      chooser=$(timeout 10 xdotool search --onlyvisible --name '^Select a file$' | head -n1)
+      break
+    fi
+    local box
+    box=$(timeout 5 xdotool search --onlyvisible --name '^Veltrop$' | head -n1)
+    [ -n "$box" ] && timeout 10 xdotool windowfocus --sync "$box" key Return
+    sleep 1
+  done
+  [ -n "$chooser" ] || fail "no open-file dialog after Start"
+  timeout 10 xdotool windowfocus --sync "$chooser" 2>/dev/null
+  timeout 10 xdotool key ctrl+l
+  timeout 10 xdotool type "$work/input.log"
+  timeout 10 xdotool key Return
+  wait_for 30 eval '! timeout 5 xdotool search --onlyvisible --name "^Select a file\$"' ||
+    fail "the open-file dialog did not take the file"
+  start_viewer viewer WinFeed
+  append_bursts "$work/source" "$work/input.log" 0 $mib
+  wait_size 120 "$work/viewer.bin" $mib
+  same_bytes "$work/source" "$work/viewer.bin"
 }
 
 make_certs
