@@ -1,5 +1,6 @@
 #include "worker/socket_thread.hpp"
 
+#include <stdexcept>
 #include <utility>
 
 #include "net/ssl_client.hpp"
@@ -161,10 +162,10 @@ void SocketThread::PostToWindow(const std::string& text)
         Log("reply dropped: the worker's queues are not open");
         return;
     }
-    if (text.size() > TextQueue::maxText) {
-        Log("reply of " + std::to_string(text.size()) + " bytes is too large for the queue");
-        return;
-    }
+    // Refused like the queue's own size error: the frame reader logs it and
+    // abandons the frame, leaving its comma to be read as the next header byte.
+    if (text.size() > TextQueue::maxText)
+        throw std::length_error("reply of " + std::to_string(text.size()) + " bytes is too large for the queue");
     // Waits for room in slices, so that a window that has stopped draining
     // (it is inside Stop) cannot hold the worker for ever.
     constexpr std::chrono::milliseconds slice{100};

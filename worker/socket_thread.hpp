@@ -136,7 +136,8 @@ public:
     // none waits.
     bool TakeRequest(std::string& text);
     // Hands a text to the window: blocks while "back2main" is full, then
-    // calls wake. A text longer than TextQueue::maxText, one posted before
+    // calls wake. A text longer than TextQueue::maxText throws
+    // std::length_error, as the queue refuses it; one posted before
     // OpenWorkerQueues, or one that finds the queue full once a stop has been
     // requested (the window no longer drains it), is logged and dropped.
     void PostToWindow(const std::string& text) override;

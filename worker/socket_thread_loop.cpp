@@ -84,7 +84,9 @@ void SocketThread::Attempt(int& failureCount)
             break;
         failureCount = 0;
         ServiceOnce();
-        if (client && client->connected)
+        // Stop clears connected when it gives up waiting and cuts the link:
+        // then nothing more can be forwarded, whatever the client believes.
+        if (connected && client && client->connected)
             continue;
         // A window that is tearing the worker down gets no notice. The attempt
         // ends all the same: without a link the queued texts could never be

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,15 +188,14 @@ TEST_F(QueuesTest, RepliesWaitWithoutAWindow)
     EXPECT_EQ("early", worker->ReceiveReply());
 }
 
-// A reply too large for one message is dropped with a log line and no wake-up.
+// A reply too large for one message is refused as the queue refuses it:
+// nothing is queued and the window is not woken.
 TEST_F(QueuesTest, OversizedReplyIsDropped)
 {
     auto worker = Started();
     int wakeups = 0;
     worker->SetWindowWake([&] { ++wakeups; });
-    testsupport::LogCapture log;
-    worker->PostToWindow(std::string(TextQueue::maxText + 1, 'x'));
-    EXPECT_TRUE(log.contains("too large"));
+    EXPECT_THROW(worker->PostToWindow(std::string(TextQueue::maxText + 1, 'x')), std::length_error);
     EXPECT_EQ(0, wakeups);
     EXPECT_EQ(0u, Waiting(SocketThread::back2mainName));
 }

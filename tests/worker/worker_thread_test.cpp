@@ -132,6 +132,31 @@ TEST_F(WorkerThreadTest, StopEndsWithASilentServer)
     EXPECT_EQ((std::vector<std::string>{connectionStart, connectionStop}), Payloads(0));
 }
 
+// A server that announces a frame and never sends its payload holds the
+// worker in the payload read; with texts still queued, Stop gives up waiting,
+// cuts the link and returns, and the worker ends instead of going on trying to
+// forward them. (Without that, Stop never returns and ctest's time limit ends
+// the run.)
+TEST_F(WorkerThreadTest, StopEndsWhenTheServerStallsInAFrame)
+{
+    TrustAs({"cacert.pem"});
+    StartPeer(Certs().server, false);
+    StartWorker(PeerServer());
+    ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
+    peer->sendRaw("10:abc");
+    // The worker reads the header one byte per pass, forwarding one text per
+    // pass meanwhile; three passes later it is stuck, with texts left over.
+    ASSERT_TRUE(WaitFor([&] {
+        worker->SendToWorker("{\"func\":\"session_cmd\"}");
+        return worker->QueuedRequests() >= 4;
+    }));
+
+    worker->Stop();
+    EXPECT_FALSE(worker->connected);
+    EXPECT_EQ(1, log.count("Thread did not shut down correctly"));
+    EXPECT_EQ(1, log.count("Network communication terminated"));
+}
+
 // A server whose certificate is not trusted: every attempt makes two
 // connections (the retry inside the service pass) and fails, and the whole
 // run of failures gives one failure notice.
