@@ -15,22 +15,37 @@
 
 namespace {
 
+// The terminal's settings while the password prompt has echo turned off.
+termios savedTerminal{};
+
+// Ctrl-C at the prompt: the terminal gets its echo back before the program
+// ends as the signal would end it.
+void RestoreTerminalAndDie(int number)
+{
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
+
 // Reads the password from standard input; on a terminal it prompts and does
 // not echo what is typed.
 std::optional<std::string> PasswordFromStandardInput()
 {
-    termios saved{};
-    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
     if (terminal) {
-        termios quiet = saved;
+        std::signal(SIGINT, RestoreTerminalAndDie);
+        std::signal(SIGTERM, RestoreTerminalAndDie);
+        termios quiet = savedTerminal;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
         std::cerr << "Password: " << std::flush;
     }
     std::optional<std::string> password = console::ReadPasswordLine(std::cin);
     if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
         std::cerr << std::endl;
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
     }
     return password;
 }

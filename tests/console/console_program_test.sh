@@ -3,7 +3,7 @@
 # its status lines, presses Start after the connection wait and prints the
 # refusal; the password comes from standard input; Ctrl-C (SIGINT) runs Stop
 # and the normal shutdown: it prints the closing status lines, saves the
-# settings (with the options it was given) and exits 0. A password on the
+# settings (with the options it was given) and exits 0; so does SIGTERM. A password on the
 # command line is refused before anything starts.
 # usage: console_program_test.sh <veltrop-console>
 set -uo pipefail
@@ -42,33 +42,37 @@ rc=$?
 grep -q -- "--password-file" "$work/err" || fail "the refusal does not say how to give the password"
 grep -q hunter2 "$work/err" "$work/out" && fail "the refused password was echoed"
 
-# No server listens on port 9 of loopback here.
+# No server listens on port 9 of loopback here. Ctrl-C (SIGINT) and SIGTERM
+# both end the program the same way.
 export XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_CONFIG_HOME/Quorvane"
-printf '[Comm]\nServer=localhost:9\n' >"$XDG_CONFIG_HOME/Quorvane/Veltrop.conf"
+conf=$XDG_CONFIG_HOME/Quorvane/Veltrop.conf
 : >"$work/input.log"
 cd "$work"
-echo "pw" | "$console" --session Console1 --user Ann --file "$work/input.log" --private --connect-wait 1 \
-  >"$work/out" 2>"$work/err" &
-pid=$!
-wait_line "Input status: Waiting..."
-wait_line "Session status: Initializing..."
-wait_line "No connection after 1 s; pressing Start anyway"
-wait_line "Message: No connection available."
+for signal in INT TERM; do
+  rm -rf "$XDG_CONFIG_HOME"
+  mkdir -p "$XDG_CONFIG_HOME/Quorvane"
+  printf '[Comm]\nServer=localhost:9\n' >"$conf"
+  echo "pw" | "$console" --session Console1 --user Ann --file "$work/input.log" --private --connect-wait 1 \
+    >"$work/out" 2>"$work/err" &
+  pid=$!
+  wait_line "Input status: Waiting..."
+  wait_line "Session status: Initializing..."
+  wait_line "No connection after 1 s; pressing Start anyway"
+  wait_line "Message: No connection available."
 
-kill -INT "$pid"
-for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running 30 s after SIGINT"
-wait "$pid"
-rc=$?
-pid=
-[ "$rc" -eq 0 ] || fail "exit status $rc after SIGINT"
-wait_line "Session status: Session disconnected"
-wait_line "Input status: input closed"
-wait_line "Settings saved: $XDG_CONFIG_HOME/Quorvane/Veltrop.conf"
-wait_line "Closed"
-conf=$XDG_CONFIG_HOME/Quorvane/Veltrop.conf
-grep -qx "Type=1" "$conf" || fail "input type of --file not saved: $(cat "$conf")"
-grep -qx "Public=0" "$conf" || fail "--private not saved: $(cat "$conf")"
-grep -qx "Server=localhost:9" "$conf" || fail "server setting changed: $(cat "$conf")"
+  kill -"$signal" "$pid"
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running 30 s after SIG$signal"
+  wait "$pid"
+  rc=$?
+  pid=
+  [ "$rc" -eq 0 ] || fail "exit status $rc after SIG$signal"
+  wait_line "Session status: Session disconnected"
+  wait_line "Input status: input closed"
+  wait_line "Settings saved: $conf"
+  wait_line "Closed"
+  grep -qx "Type=1" "$conf" || fail "input type of --file not saved: $(cat "$conf")"
+  grep -qx "Public=0" "$conf" || fail "--private not saved: $(cat "$conf")"
+  grep -qx "Server=localhost:9" "$conf" || fail "server setting changed: $(cat "$conf")"
+done
 echo "PASS"
