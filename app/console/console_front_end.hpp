@@ -15,7 +15,6 @@
 #include "app/console/status_printer.hpp"
 
 #include <istream>
-#include <optional>
 #include <ostream>
 #include <string>
 
