@@ -60,6 +60,8 @@ void UDPlistener::handleReceive(const boost::system::error_code& error, std::siz
         return;
     // Only the bytes of this datagram count, up to its first NUL: a datagram
     // without one is taken whole, and nothing of an earlier one shows through.
-    heardAddress.assign(data.data(), strnlen(data.data(), bytes));
+    // An empty datagram carries no text at all and leaves the last one heard.
+    if (bytes > 0)
+        heardAddress.assign(data.data(), strnlen(data.data(), bytes));
     startReceive();
 }

@@ -96,7 +96,8 @@ TEST_F(LanDiscovery, LaterAnnouncementWins)
 }
 
 // The text is taken from the datagram's own bytes only: without a NUL it is
-// the whole datagram, and nothing of a longer earlier one shows through.
+// the whole datagram, and nothing of a longer earlier one shows through; an
+// empty datagram leaves the last address heard.
 TEST_F(LanDiscovery, DatagramWithoutNul)
 {
     const std::string full(UDPlistener::bufferSize, 'h');
@@ -110,7 +111,8 @@ TEST_F(LanDiscovery, DatagramWithoutNul)
     for (const Case& c : {Case{WithNul("10.0.0.123") + "tail", "10.0.0.123"},
                           Case{"10.0.0.3", "10.0.0.3"},
                           Case{full, full},
-                          Case{"host", "host"}}) {
+                          Case{"host", "host"},
+                          Case{"", "host"}}) {
         SCOPED_TRACE(c.heard);
         ASSERT_TRUE(announcer.announce({c.datagram}));
         listener.ioService.poll();
