@@ -31,21 +31,8 @@ feed=$(realpath -m "${1:-$run/feed.log}")
 [ -e "$feed" ] || : >"$feed"
 
 # A CA that the program trusts under its three certificate names, and a
-# certificate for localhost signed by it.
-if [ ! -s "$run/server.pem" ]; then
-  (
-    cd "$run"
-    ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-    openssl req -x509 "${ec[@]}" -days 365 -subj "/CN=Veltrop Local CA" -keyout ca.key -out ca.pem \
-      -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
-    openssl req -new "${ec[@]}" -subj "/CN=localhost" -keyout server.key -out server.csr
-    printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' >server.ext
-    openssl x509 -req -days 365 -in server.csr -CA ca.pem -CAkey ca.key -set_serial 1 \
-      -extfile server.ext -out server.pem
-    chmod 600 ca.key server.key
-  ) >"$run/openssl.log" 2>&1 || { cat "$run/openssl.log"; exit 1; }
-fi
-for name in cacert.pem newcert.pem LANcert.pem; do cp "$run/ca.pem" "$run/$name"; done
+# certificate for localhost signed by it, made once for the run folder.
+[ -s "$run/server.pem" ] || "$root/scripts/make-certs.sh" "$run" 365
 # The demo session's password, readable by this user only.
 [ -s "$run/password" ] || (umask 077 && echo demo >"$run/password")
 password=$(head -n1 "$run/password")

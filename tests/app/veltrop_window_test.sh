@@ -8,6 +8,8 @@
 # loopback-only namespace, since the program joins a multicast group.
 # usage: veltrop_window_test.sh <Veltrop> <veltrop-tls-peer> <close-window> <artefact folder>
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/shell.sh"
 program=$(realpath "$1")
 peer=$(realpath "$2")
 close_window=$(realpath "$3")
@@ -38,30 +40,8 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  while ((SECONDS < deadline)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
-# A throwaway CA, trusted under the three certificate names, and a localhost
-# server certificate signed by it.
-(
-  cd "$work" &&
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-    -subj "/CN=Veltrop Window Test CA" -keyout ca.key -out ca.pem \
-    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign &&
-  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-    -subj "/CN=localhost" -keyout server.key -out server.csr &&
-  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' >server.ext &&
-  openssl x509 -req -days 2 -in server.csr -CA ca.pem -CAkey ca.key -set_serial 1 \
-    -extfile server.ext -out server.pem &&
-  for name in cacert.pem newcert.pem LANcert.pem; do cp ca.pem "$name"; done
-) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; fail "openssl"; }
+"$here/../../scripts/make-certs.sh" "$work" || fail "openssl"
 
 "$peer" --cert "$work/server.pem" --key "$work/server.key" --port 0 >"$work/peer.out" 2>&1 &
 peer_pid=$!
@@ -73,10 +53,7 @@ settings=$XDG_CONFIG_HOME/Quorvane/Veltrop.conf
 mkdir -p "$(dirname "$settings")"
 printf '[Comm]\nServer=localhost:%s\nJobname=previous\n' "$port" >"$settings"
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
+start_xvfb
 
 (cd "$work" && exec "$program") >"$work/program.out" 2>"$work/program.err" &
 program_pid=$!

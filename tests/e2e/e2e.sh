@@ -149,10 +149,8 @@ window_file_feed() {
   : >"$work/input.log"
   printf '[Comm]\nServer=localhost:4020\nType=1\nFolder=%s\n' "$work/input.log" \
     >"$XDG_CONFIG_HOME/Quorvane/Veltrop.conf"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  pids+=("$!")
-  wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
-  export DISPLAY=:$(head -n1 "$work/display")
+  start_xvfb
+  pids+=("$xvfb_pid")
   (cd "$work" && exec "$window") >"$work/window.out" 2>&1 &
   pids+=("$!")
   local title='^Skyweave Link 1\.1\.0\.3$' wid width height

@@ -4,6 +4,9 @@
 # when the scenario ends. Every wait is bounded.
 # Sourced by e2e.sh, which sets: console server viewer announce (programs).
 
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$e2e_dir/../support/shell.sh"
+
 work=$(mktemp -d)
 pids=()
 export XDG_CONFIG_HOME=$work/config
@@ -44,15 +47,6 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS command...: polls the command every 0.1 s.
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  while ((SECONDS < deadline)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # wait_line SECONDS FILE REGEX: a whole line of FILE matches the regex.
 wait_line() {
@@ -69,18 +63,7 @@ wait_size() {
 # A throwaway CA, trusted by the relay under its three certificate names,
 # and a server certificate for localhost and 127.0.0.1 signed by it.
 make_certs() {
-  (
-    cd "$work" &&
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-      -subj "/CN=Veltrop E2E CA" -keyout ca.key -out ca.pem \
-      -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign &&
-    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-      -subj "/CN=localhost" -keyout server.key -out server.csr &&
-    printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' >server.ext &&
-    openssl x509 -req -days 2 -in server.csr -CA ca.pem -CAkey ca.key -set_serial 1 \
-      -extfile server.ext -out server.pem &&
-    for name in cacert.pem newcert.pem LANcert.pem; do cp ca.pem "$name"; done
-  ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; fail "openssl"; }
+  "$e2e_dir/../../scripts/make-certs.sh" "$work" || fail "openssl"
 }
 
 # The server setting the relays read at start.

@@ -7,6 +7,7 @@
 # the artefact folder.
 # usage: wx_window_test.sh <demo program> <artefact folder>
 set -uo pipefail
+source "$(dirname "$0")/../support/shell.sh"
 demo=$1
 artefacts=$2
 mkdir -p "$artefacts"
@@ -24,21 +25,8 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; echo "--- demo output:"; cat "$work/out" 2>/dev/null; exit 1; }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  while ((SECONDS < deadline)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
+start_xvfb
 
 "$demo" >"$work/out" 2>"$work/err" &
 demo_pid=$!

@@ -1,0 +1,22 @@
+# Functions shared by the shell-script tests; source it. The caller defines
+# fail (prints what it knows and exits 1) and a work folder in $work.
+
+# wait_for SECONDS command...: polls the command every 0.1 s until it
+# succeeds or the time is up; returns whether it succeeded.
+wait_for() {
+  local deadline=$((SECONDS + $1)); shift
+  while ((SECONDS < deadline)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# start_xvfb: a virtual display on a number Xvfb picks itself (it writes it
+# to fd 3); sets xvfb_pid and exports DISPLAY.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=:$(head -n1 "$work/display")
+}
