@@ -27,6 +27,17 @@ bool CVeltropApp::OnInit()
     SetVendorName("Quorvane");
     theSettings.Load();
 
+    // Ending the program from outside (SIGTERM at logout, Ctrl-C in the
+    // terminal that started it) closes the window as its close box does, so
+    // the session is left, the settings saved and the queue names removed.
+    // wxWidgets calls the handler from its event loop, not from the signal.
+    const SignalHandler closeWindow = [](int) {
+        if (CVeltropDlg* window = MainWindow())
+            window->window().handle().post(ui::kCloseMessage);
+    };
+    SetSignalHandler(SIGTERM, closeWindow);
+    SetSignalHandler(SIGINT, closeWindow);
+
     ui::WxBackend backend;
     std::unique_ptr<CVeltropDlg> dialog;
     try {

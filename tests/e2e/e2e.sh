@@ -152,7 +152,8 @@ window_file_feed() {
   start_xvfb
   pids+=("$xvfb_pid")
   (cd "$work" && exec "$window") >"$work/window.out" 2>&1 &
-  pids+=("$!")
+  local window_pid=$!
+  pids+=("$window_pid")
   local title='^Skyweave Link 1\.1\.0\.3$' wid width height
   wait_for 30 timeout 5 xdotool search --onlyvisible --name "$title" || fail "no window"
   wid=$(timeout 10 xdotool search --onlyvisible --name "$title" | head -n1)
@@ -190,6 +191,14 @@ window_file_feed() {
   append_bursts "$work/source" "$work/input.log" 0 $mib
   wait_size 120 "$work/viewer.bin" $mib
   same_bytes "$work/source" "$work/viewer.bin"
+
+  # Ended from outside, the program closes as its close box does: a normal
+  # exit with the settings saved.
+  kill -TERM "$window_pid"
+  wait_for 60 eval '! kill -0 "$window_pid"' || fail "the window did not end on SIGTERM"
+  wait "$window_pid" || fail "the window ended with status $? on SIGTERM"
+  grep -qx 'Jobname=WinFeed' "$XDG_CONFIG_HOME/Quorvane/Veltrop.conf" ||
+    fail "the settings were not saved on SIGTERM"
 }
 
 make_certs
