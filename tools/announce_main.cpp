@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tools/announcer.hpp"
+#include "tools/end_signals.hpp"
 
 namespace {
 
@@ -50,11 +51,7 @@ int main(int argc, char** argv)
 
     // The pause between announcements is a wait for the signals, so a signal
     // ends it at once.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const sigset_t signals = tools::BlockEndSignals();
     try {
         tools::Announcer announcer(config);
         const timespec pause{interval / 1000, (interval % 1000) * 1000000};

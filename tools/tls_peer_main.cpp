@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "tools/end_signals.hpp"
 #include "tools/tls_peer.hpp"
 
 namespace {
@@ -54,11 +55,7 @@ int main(int argc, char** argv)
 
     // Block the signals before the peer's thread starts, so that only
     // sigwait below takes them.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const sigset_t signals = tools::BlockEndSignals();
     try {
         tools::TlsPeer peer(config);
         if (silent)
