@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
@@ -43,9 +43,15 @@ protected:
         tools::TlsPeerConfig config;
         config.certFile = Certs().server.cert;
         config.keyFile = Certs().server.key;
+        // Only the text is kept here: parsing happens on the test's thread,
+        // so the peer reads as fast as the worker writes, sanitizers or not.
         config.onFrame = [this](std::size_t, const std::string& payload) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            requests_.push_back(ParseRequest(payload));
+            std::unique_lock<std::mutex> lock(mutex_);
+            unparsed_.push_back(payload);
+            if (holdAtSend_ && payload.find(R"("cmd":"send")") != std::string::npos) {
+                held_ = true;
+                changed_.wait_for(lock, 120s, [this] { return !holdAtSend_; });
+            }
         };
         peer_ = std::make_unique<tools::TlsPeer>(config);
         settings.m_strServer = "localhost:" + std::to_string(peer_->port());
@@ -54,13 +60,21 @@ protected:
 
     void TearDown() override
     {
+        Release();
         WindowTest::TearDown();
         peer_.reset();
     }
 
-    std::vector<Request> Received()
+    // Every request received so far, in order.
+    const std::vector<Request>& Received()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::string> fresh;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            fresh.swap(unparsed_);
+        }
+        for (const std::string& text : fresh)
+            requests_.push_back(ParseRequest(text));
         return requests_;
     }
 
@@ -68,10 +82,34 @@ protected:
     std::vector<Request> Matching(const std::function<bool(const Request&)>& match)
     {
         std::vector<Request> found;
-        for (Request& r : Received())
+        for (const Request& r : Received())
             if (match(r))
-                found.push_back(std::move(r));
+                found.push_back(r);
         return found;
+    }
+
+    // From now on the peer stops reading at the first "send" command, until
+    // Release: whatever the machine's speed, the client then runs into full
+    // buffers and a full queue with the rest of a replay still unsent.
+    void HoldAtFirstSend()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdAtSend_ = true;
+    }
+
+    bool Held()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            holdAtSend_ = false;
+        }
+        changed_.notify_all();
     }
 
     bool WaitFor(HeadlessWindow& w, const std::string& func, std::size_t count = 1)
@@ -87,8 +125,12 @@ protected:
     std::unique_ptr<tools::TlsPeer> peer_;
 
 private:
-    std::mutex mutex_;  // guards requests_: the peer's thread records them
-    std::vector<Request> requests_;
+    std::mutex mutex_;  // guards what the peer's thread writes: the three below
+    std::vector<std::string> unparsed_;
+    bool holdAtSend_ = false;
+    bool held_ = false;
+    std::condition_variable changed_;
+    std::vector<Request> requests_;  // the test's thread only
 };
 
 // Connect, check a name in use, join as alternate provider on the second
@@ -172,18 +214,23 @@ TEST_F(SessionTest, TenMegabyteReplayArrivesComplete)
 
 // Closing in the middle of a long replay ends the program normally: what
 // reached the server is an in-order prefix of the stream, and closing still
-// says session_disconnect and connection_stop.
+// says session_disconnect and connection_stop. The peer holds the replay up
+// while the window closes; socket buffers and the queue take far less than
+// the 32 MB of the stream.
 TEST_F(SessionTest, ClosingMidReplay)
 {
-    const std::string cache(10 << 20, 'r');
+    const std::string cache(32 << 20, 'r');
+    HoldAtFirstSend();
     Run([&](HeadlessWindow& w) {
         ASSERT_TRUE(WaitForStatus(w, "Connected"));
         settings.m_strJobname = "S";
         dlg().m_strCache = cache;
         peer_->sendFrame(R"({"func":"session_cmd","cmd":"send","status":0,"sessionid":"S",)"
                          R"("data":{"msgtype":"getcache","licenseid":"p2","cachepos":"0"}})");
-        ASSERT_TRUE(w.runUntil([&] { return !Matching([](const Request& r) { return r.cmd == "send"; }).empty(); }));
+        const bool held = w.runUntil([&] { return Held(); });
         w.close();
+        Release();
+        ASSERT_TRUE(held);
     });
     Destroy();
     std::size_t next = 0;
