@@ -130,9 +130,12 @@ TEST_F(HeadlessTest, LateTicksAreMergedNotQueued)
     run([&](HeadlessWindow& w) {
         w.setTimer(1, 100);
         std::this_thread::sleep_for(350ms);  // the loop is busy elsewhere
+        const auto before = std::chrono::steady_clock::now();
         w.poll();
+        const auto spent = std::chrono::steady_clock::now() - before;
         EXPECT_GE(dialog.ticks, 1);
-        EXPECT_LE(dialog.ticks, 2);  // a second only if poll itself took a period
+        // One more only for each whole period that poll itself lasted.
+        EXPECT_LE(dialog.ticks, 1 + spent / 100ms);
     });
 }
 
