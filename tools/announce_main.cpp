@@ -3,51 +3,33 @@
 //
 //   veltrop-announce --address TEXT [--interface IPV4] [--ttl N]
 //                    [--interval MS] [--count N]
+#include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
 
 #include "tools/announcer.hpp"
+#include "tools/command_line.hpp"
 #include "tools/end_signals.hpp"
-
-namespace {
-
-int Usage()
-{
-    std::cerr << "usage: veltrop-announce --address TEXT [--interface IPV4] [--ttl N] [--interval MS]"
-                 " [--count N]\n"
-                 "  defaults: --interface 127.0.0.1 --ttl 1 --interval 1000 --count 0 (until signalled)\n";
-    return 2;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
     tools::AnnouncerConfig config;
     long interval = 1000;
     long count = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--address" && hasValue)
-            config.address = argv[++i];
-        else if (arg == "--interface" && hasValue)
-            config.interface = argv[++i];
-        else if (arg == "--ttl" && hasValue)
-            config.ttl = std::atoi(argv[++i]);
-        else if (arg == "--interval" && hasValue)
-            interval = std::atol(argv[++i]);
-        else if (arg == "--count" && hasValue)
-            count = std::atol(argv[++i]);
-        else
-            return Usage();
-    }
-    if (config.address.empty() || interval <= 0 || count < 0 || config.ttl < 0 || config.ttl > 255)
-        return Usage();
+    tools::po::options_description options("Options");
+    options.add_options()
+        ("address", tools::po::value(&config.address)->required(), "the announced text: the server's address")
+        ("interface", tools::po::value(&config.interface), "IPv4 address of the sending interface (default 127.0.0.1)")
+        ("ttl", tools::Number("ttl", config.ttl, 0, 255), "0 keeps it on this machine, 1 on the local network (default 1)")
+        ("interval", tools::Number("interval", interval, 1, 86400000), "milliseconds between announcements (default 1000)")
+        ("count", tools::Number("count", count, 0, LONG_MAX), "announcements to send, 0 until signalled (default 0)");
+    tools::po::variables_map vm;
+    if (const auto status = tools::ReadCommandLine(argc, argv, "veltrop-announce --address TEXT [options]",
+                                                   options, vm))
+        return *status;
 
     // The pause between announcements is a wait for the signals, so a signal
     // ends it at once.

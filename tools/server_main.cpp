@@ -7,51 +7,23 @@
 #include <iostream>
 #include <string>
 
+#include "tools/command_line.hpp"
 #include "tools/end_signals.hpp"
 #include "tools/session_server.hpp"
-
-namespace {
-
-int Usage()
-{
-    std::cerr << "usage: veltrop-server --cert FILE --key FILE [--address ADDRESS] [--port N]\n"
-                 "  listens on 127.0.0.1:4020 unless told otherwise\n";
-    return 2;
-}
-
-// A decimal port number, 0 (any free port) to 65535.
-bool ReadPort(const std::string& text, unsigned short& port)
-{
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const int value = std::stoi(text);
-    if (value > 65535)
-        return false;
-    port = static_cast<unsigned short>(value);
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
     tools::SessionServerConfig config;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--cert" && hasValue)
-            config.certFile = argv[++i];
-        else if (arg == "--key" && hasValue)
-            config.keyFile = argv[++i];
-        else if (arg == "--address" && hasValue)
-            config.address = argv[++i];
-        else if (arg == "--port" && hasValue && ReadPort(argv[++i], config.port))
-            continue;
-        else
-            return Usage();
-    }
-    if (config.certFile.empty() || config.keyFile.empty())
-        return Usage();
+    tools::po::options_description options("Options");
+    options.add_options()
+        ("cert", tools::po::value(&config.certFile)->required(), "PEM server certificate (chain)")
+        ("key", tools::po::value(&config.keyFile)->required(), "PEM private key")
+        ("address", tools::po::value(&config.address), "address to listen on (default 127.0.0.1)")
+        ("port", tools::Number("port", config.port, 0, 65535), "port to listen on, 0 for any free one (default 4020)");
+    tools::po::variables_map vm;
+    if (const auto status = tools::ReadCommandLine(argc, argv, "veltrop-server --cert FILE --key FILE [options]",
+                                                   options, vm))
+        return *status;
 
     // Block the signals before the server's thread starts, so that only
     // sigwait below takes them.

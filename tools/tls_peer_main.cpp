@@ -4,51 +4,34 @@
 //   veltrop-tls-peer --cert server.pem --key server.key [--port N]
 //                    [--status N] [--silent] [--no-handshake]
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <string>
 
+#include "tools/command_line.hpp"
 #include "tools/end_signals.hpp"
 #include "tools/tls_peer.hpp"
-
-namespace {
-
-int Usage()
-{
-    std::cerr << "usage: veltrop-tls-peer --cert FILE --key FILE [--port N] [--status N]"
-                 " [--silent] [--no-handshake]\n";
-    return 2;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
     tools::TlsPeerConfig config;
     int status = 0;
     bool silent = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--cert" && hasValue)
-            config.certFile = argv[++i];
-        else if (arg == "--key" && hasValue)
-            config.keyFile = argv[++i];
-        else if (arg == "--port" && hasValue)
-            config.port = static_cast<unsigned short>(std::atoi(argv[++i]));
-        else if (arg == "--status" && hasValue)
-            status = std::atoi(argv[++i]);
-        else if (arg == "--silent")
-            silent = true;
-        else if (arg == "--no-handshake")
-            config.handshake = false;
-        else
-            return Usage();
-    }
-    if (config.certFile.empty() || config.keyFile.empty())
-        return Usage();
+    bool noHandshake = false;
+    tools::po::options_description options("Options");
+    options.add_options()
+        ("cert", tools::po::value(&config.certFile)->required(), "PEM server certificate (chain)")
+        ("key", tools::po::value(&config.keyFile)->required(), "PEM private key")
+        ("port", tools::Number("port", config.port, 0, 65535), "port to listen on (default: any free one)")
+        ("status", tools::Number("status", status, INT32_MIN, INT32_MAX), "status answering connection_start (default 0)")
+        ("silent", tools::po::bool_switch(&silent), "answer nothing")
+        ("no-handshake", tools::po::bool_switch(&noHandshake), "accept TCP, never answer the TLS handshake");
+    tools::po::variables_map vm;
+    if (const auto ended = tools::ReadCommandLine(argc, argv, "veltrop-tls-peer --cert FILE --key FILE [options]",
+                                                 options, vm))
+        return *ended;
+    config.handshake = !noHandshake;
     config.onFrame = [](std::size_t connection, const std::string& payload) {
         std::cout << connection << ": " << payload.size() << ":" << payload << "\n" << std::flush;
     };

@@ -12,12 +12,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <climits>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "tools/command_line.hpp"
 #include "tools/viewer.hpp"
 
 namespace {
@@ -27,15 +28,6 @@ std::atomic<bool> stopRequested{false};
 void OnSignal(int)
 {
     stopRequested = true;
-}
-
-int Usage()
-{
-    std::cerr << "usage: veltrop-viewer --session NAME [--password-file FILE|-] [--server HOST] [--port N]\n"
-                 "         [--ca FILE] [--name USER] [--output FILE] [--wait SECONDS] [--bytes N]\n"
-                 "         [--once] [--quiet]\n"
-                 "  defaults: --server localhost --port 4020 --ca cacert.pem --name viewer --wait 600\n";
-    return 2;
 }
 
 // The first line of the file, without its line break.
@@ -73,37 +65,27 @@ int main(int argc, char** argv)
     tools::ViewerConfig config;
     std::string output;
     std::string passwordFile;
+    long long waitSeconds = 600;
+    bool once = false;
     bool quiet = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--session" && hasValue)
-            config.session = argv[++i];
-        else if (arg == "--password-file" && hasValue)
-            passwordFile = argv[++i];
-        else if (arg == "--server" && hasValue)
-            config.host = argv[++i];
-        else if (arg == "--port" && hasValue)
-            config.port = argv[++i];
-        else if (arg == "--ca" && hasValue)
-            config.caFile = argv[++i];
-        else if (arg == "--name" && hasValue)
-            config.userName = argv[++i];
-        else if (arg == "--output" && hasValue)
-            output = argv[++i];
-        else if (arg == "--wait" && hasValue)
-            config.joinWait = std::chrono::seconds(std::atoll(argv[++i]));
-        else if (arg == "--bytes" && hasValue)
-            config.stopAfter = std::strtoull(argv[++i], nullptr, 10);
-        else if (arg == "--once")
-            config.follow = false;
-        else if (arg == "--quiet")
-            quiet = true;
-        else
-            return Usage();
-    }
-    if (config.session.empty())
-        return Usage();
+    tools::po::options_description options("Options");
+    options.add_options()
+        ("session", tools::po::value(&config.session)->required(), "the session to join")
+        ("password-file", tools::po::value(&passwordFile), "read the password from the first line of FILE (- for standard input)")
+        ("server", tools::po::value(&config.host), "the session server's host (default localhost)")
+        ("port", tools::po::value(&config.port), "its port (default 4020)")
+        ("ca", tools::po::value(&config.caFile), "PEM file of the trusted authority (default cacert.pem)")
+        ("name", tools::po::value(&config.userName), "the name others see (default viewer)")
+        ("output", tools::po::value(&output), "write the stream to FILE instead of standard output")
+        ("wait", tools::Number("wait", waitSeconds, 0, 365LL * 24 * 3600), "seconds to wait for the session (default 600)")
+        ("bytes", tools::Number("bytes", config.stopAfter, 0, LLONG_MAX), "end after this many bytes (default 0: no limit)")
+        ("once", tools::po::bool_switch(&once), "end when the session ends")
+        ("quiet", tools::po::bool_switch(&quiet), "no progress lines");
+    tools::po::variables_map vm;
+    if (const auto status = tools::ReadCommandLine(argc, argv, "veltrop-viewer --session NAME [options]", options, vm))
+        return *status;
+    config.joinWait = std::chrono::seconds(waitSeconds);
+    config.follow = !once;
     if (!passwordFile.empty() && !ReadPassword(passwordFile, config.password)) {
         std::cerr << "veltrop-viewer: cannot read the password from " << passwordFile << "\n";
         return 2;
