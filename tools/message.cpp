@@ -85,6 +85,19 @@ std::string ToWire(const Message& message)
     return Narrow(ToText(JsonValue(std::move(object))));
 }
 
+std::string Compose(const std::string& func, const std::string& session, std::optional<std::string> cmd,
+                    std::optional<TextMap> data, std::optional<int> status)
+{
+    Message message;
+    message.func = func;
+    if (!session.empty())
+        message.sessionid = session;
+    message.cmd = std::move(cmd);
+    message.status = status;
+    message.data = std::move(data);
+    return ToWire(message);
+}
+
 std::optional<Message> FromWire(const std::string& text)
 {
     const auto value = ParseText(text.c_str());

@@ -24,6 +24,11 @@ struct Message {
 // The wire text: members in key order, no blanks (as the program writes).
 std::string ToWire(const Message& message);
 
+// The wire text of a message with these members; "sessionid" is left out
+// when `session` is empty (connection_start and connection_stop).
+std::string Compose(const std::string& func, const std::string& session, std::optional<std::string> cmd = {},
+                    std::optional<TextMap> data = {}, std::optional<int> status = {});
+
 // Reads one message. Empty when the text is not one JSON object with a string
 // "func". Members of "data" that are numbers become their decimal text
 // (truncated to an integer); other non-strings become empty text.

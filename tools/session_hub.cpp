@@ -197,13 +197,7 @@ void SessionHub::forward(Session& session, const std::string& name, const Partic
     TextMap data = request.data.value_or(TextMap{});
     data["licenseid"] = sender.id;
     if (!data.count("stream")) {
-        Message message;
-        message.func = "session_cmd";
-        message.sessionid = name;
-        message.cmd = "send";
-        message.status = 0;
-        message.data = std::move(data);
-        send_(to->connection, ToWire(message));
+        send_(to->connection, Compose("session_cmd", name, "send", std::move(data), 0));
         return;
     }
     std::uint64_t pos = 0;
@@ -281,25 +275,14 @@ void SessionHub::sendUsers(const std::string& name, const Session& session)
         const std::string shown = p.userName.empty() ? p.id : p.userName;
         users[p.id] = shown + (p.role == Role::owner ? " (host)" : p.role == Role::viewer ? " (viewer)" : "");
     }
-    Message message;
-    message.func = "session_cmd";
-    message.sessionid = name;
-    message.cmd = "users";
-    message.status = 0;
-    message.data = std::move(users);
-    const std::string text = ToWire(message);
+    const std::string text = Compose("session_cmd", name, "users", std::move(users), 0);
     for (const auto& p : session.members)
         send_(p.connection, text);
 }
 
 void SessionHub::sendNotice(ConnectionId to, const std::string& name)
 {
-    Message message;
-    message.func = "session_disconnect";
-    message.sessionid = name;
-    message.cmd = "session_disconnect";
-    message.status = 0;
-    send_(to, ToWire(message));
+    send_(to, Compose("session_disconnect", name, "session_disconnect", std::nullopt, 0));
 }
 
 SessionHub::Participant* SessionHub::member(Session& session, ConnectionId connection)

@@ -18,6 +18,9 @@ namespace tools {
 // The longest frame payload the program accepts.
 inline constexpr std::size_t maxProgramFrame = 65535;
 
+// The program's Base64 "stream" text of `bytes`, with its line breaks.
+std::string EncodeStream(std::string_view bytes);
+
 // Base64 with "=" padding, line breaks and other blanks ignored. Empty when
 // the text is not valid Base64.
 std::optional<std::string> DecodeStream(const std::string& text);

@@ -15,9 +15,10 @@ namespace tools {
 namespace asio = boost::asio;
 
 struct TlsPeer::Connection {
-    explicit Connection(std::shared_ptr<TlsStream> tls) : stream(std::move(tls)) {}
+    Connection(std::shared_ptr<TlsStream> tls, std::size_t number) : stream(std::move(tls)), index(number) {}
 
     std::shared_ptr<TlsStream> stream;
+    const std::size_t index;  // its place in the order of arrival
     std::array<char, 4096> buffer{};
     std::deque<std::string> outgoing;  // peer thread only
     bool writing = false;              // peer thread only
@@ -65,9 +66,10 @@ TlsPeer::~TlsPeer()
 
 void TlsPeer::accepted(std::shared_ptr<TlsStream> stream)
 {
-    auto connection = std::make_shared<Connection>(std::move(stream));
+    std::shared_ptr<Connection> connection;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        connection = std::make_shared<Connection>(std::move(stream), connections_.size());
         connections_.push_back(connection);
     }
     if (config_.handshake)
@@ -109,7 +111,6 @@ void TlsPeer::readMore(std::shared_ptr<Connection> connection)
 void TlsPeer::handleBytes(const std::shared_ptr<Connection>& connection, std::size_t count)
 {
     std::vector<std::string> arrived;
-    std::size_t index = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         connection->received.append(connection->buffer.data(), count);
@@ -122,13 +123,10 @@ void TlsPeer::handleBytes(const std::shared_ptr<Connection>& connection, std::si
                 queueSend(connection, EncodeFrame("{\"func\":\"connection_start\",\"status\":" +
                                                   std::to_string(startStatus_) + "}"));
         }
-        for (std::size_t i = 0; i < connections_.size(); ++i)
-            if (connections_[i] == connection)
-                index = i;
     }
     if (config_.onFrame)
         for (const auto& payload : arrived)
-            config_.onFrame(index, payload);
+            config_.onFrame(connection->index, payload);
 }
 
 // Peer thread only. Sends wait for the end of the handshake: with TLS 1.3

@@ -19,18 +19,6 @@ constexpr milliseconds step(200);        // how often a stop is looked for
 constexpr milliseconds retryPause(500);  // between joins and connection attempts
 constexpr std::chrono::seconds replyWait(30);  // for the answer to a request
 
-std::string Request(const std::string& func, const std::string& session, std::optional<std::string> cmd,
-                    std::optional<TextMap> data)
-{
-    Message message;
-    message.func = func;
-    if (!session.empty())
-        message.sessionid = session;
-    message.cmd = std::move(cmd);
-    message.data = std::move(data);
-    return ToWire(message);
-}
-
 // Waits for `pause` in short steps, returning early on a stop.
 void Pause(milliseconds pause, const std::atomic<bool>& stop)
 {
@@ -79,7 +67,7 @@ int Viewer::run(const std::atomic<bool>& stop)
 
 Viewer::Outcome Viewer::serve(TlsClient& client, const std::atomic<bool>& stop)
 {
-    client.send(Request("connection_start", "", std::nullopt, std::nullopt));
+    client.send(Compose("connection_start", ""));
     const auto started = await(client, "connection_start", stop);
     if (!started)
         return Outcome::stop;
@@ -119,7 +107,7 @@ bool Viewer::join(TlsClient& client, const std::atomic<bool>& stop)
                        {"username", config_.userName}};
     std::optional<Message> reply;
     for (;;) {
-        client.send(Request("session_open", config_.session, std::nullopt, open));
+        client.send(Compose("session_open", config_.session, std::nullopt, open));
         reply = await(client, "session_open", stop);
         if (!reply)
             return false;
@@ -151,7 +139,7 @@ bool Viewer::join(TlsClient& client, const std::atomic<bool>& stop)
 void Viewer::askForStream(TlsClient& client)
 {
     // No licenseid: the server hands the request to the session's owner.
-    client.send(Request("session_cmd", config_.session, std::string("send"),
+    client.send(Compose("session_cmd", config_.session, std::string("send"),
                         TextMap{{"cachepos", std::to_string(placer_->written())}, {"msgtype", "getcache"}}));
 }
 

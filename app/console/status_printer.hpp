@@ -19,7 +19,7 @@ public:
     void update(const ui::Window& window);
 
 private:
-    void print(const std::string& key, const std::string& label, const std::string& value);
+    void print(const std::string& label, const std::string& value);
 
     std::ostream& out_;
     std::map<std::string, std::string> last_;  // label -> value printed last

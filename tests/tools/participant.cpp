@@ -18,15 +18,23 @@ constexpr std::chrono::seconds patience(30);
 
 }  // namespace
 
-const SharedCertificates& Certificates()
+const testsupport::TestCertificates& Certificates()
 {
     static testsupport::TempDir folder;
     static const testsupport::TestCertificates made(folder.path());
-    static const SharedCertificates shared{made.trustedCa, made.server.cert, made.server.key};
-    return shared;
+    return made;
 }
 
-Participant::Participant(unsigned short port) : tls("localhost", std::to_string(port), Certificates().ca)
+tools::SessionServerConfig ServerConfig()
+{
+    tools::SessionServerConfig config;
+    config.certFile = Certificates().server.cert;
+    config.keyFile = Certificates().server.key;
+    config.port = 0;
+    return config;
+}
+
+Participant::Participant(unsigned short port) : tls("localhost", std::to_string(port), Certificates().trustedCa)
 {
     request("connection_start", "");
     const auto started = reply("connection_start");
@@ -36,13 +44,7 @@ Participant::Participant(unsigned short port) : tls("localhost", std::to_string(
 void Participant::request(const std::string& func, const std::string& session, std::optional<std::string> cmd,
                           std::optional<tools::TextMap> data)
 {
-    tools::Message message;
-    message.func = func;
-    if (!session.empty())
-        message.sessionid = session;
-    message.cmd = std::move(cmd);
-    message.data = std::move(data);
-    tls.send(tools::ToWire(message));
+    tls.send(tools::Compose(func, session, std::move(cmd), std::move(data)));
 }
 
 tools::Message Participant::next()
@@ -112,9 +114,8 @@ tools::Message Participant::open(const std::string& session, const std::string& 
 
 void Participant::broadcast(const std::string& session, std::uint64_t pos, const std::string& bytes)
 {
-    const std::u16string wide = StreamText(bytes);
     request("session_cmd", session, std::string("broadcast"),
-            tools::TextMap{{"stream", std::string(wide.begin(), wide.end())}, {"streampos", std::to_string(pos)}});
+            tools::TextMap{{"stream", tools::EncodeStream(bytes)}, {"streampos", std::to_string(pos)}});
 }
 
 bool IsCmd(const tools::Message& message, const std::string& cmd)

@@ -9,18 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "net/client_owner.hpp"
+#include "tests/support/certs.hpp"
 #include "tools/message.hpp"
+#include "tools/session_server.hpp"
 #include "tools/tls_client.hpp"
 
 namespace toolstest {
 
 // Certificates made once per test program, in a folder removed at its end.
-struct SharedCertificates {
-    std::string ca;
-    std::string cert;
-    std::string key;
+const testsupport::TestCertificates& Certificates();
+
+// A session server on any free port with those certificates.
+tools::SessionServerConfig ServerConfig();
+
+// Keeps what the program's own client hands on.
+class RecordingOwner : public ClientOwner {
+public:
+    void PostToWindow(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
 };
-const SharedCertificates& Certificates();
 
 class Participant {
 public:

@@ -11,6 +11,7 @@
 #include "tests/tools/participant.hpp"
 #include "tools/refusal.hpp"
 #include "tools/stream_chunks.hpp"
+#include "worker/stream_text.hpp"
 
 namespace {
 
@@ -21,26 +22,10 @@ using tools::DataOf;
 using tools::Message;
 using tools::TextMap;
 
-constexpr std::size_t maxChunk = 32768;  // the most input bytes the program puts in one chunk
-
-// Keeps what the program's own client hands on.
-class RecordingOwner : public ClientOwner {
-public:
-    void PostToWindow(const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-};
+using toolstest::RecordingOwner;
 
 class SessionServerTest : public ::testing::Test {
 protected:
-    static tools::SessionServerConfig Config()
-    {
-        tools::SessionServerConfig config;
-        config.certFile = toolstest::Certificates().cert;
-        config.keyFile = toolstest::Certificates().key;
-        config.port = 0;
-        return config;
-    }
-
     std::unique_ptr<Participant> join(const std::string& user, bool viewer = false)
     {
         auto participant = std::make_unique<Participant>(server.port());
@@ -63,7 +48,7 @@ protected:
         return std::any_of(messages.begin(), messages.end(), [&](const Message& m) { return IsCmd(m, cmd); });
     }
 
-    tools::SessionServer server{Config()};
+    tools::SessionServer server{toolstest::ServerConfig()};
 };
 
 // The way into a session: a free name checks 0, the opener owns it, the name
@@ -166,7 +151,7 @@ TEST_F(SessionServerTest, ProgramsClientReadsTheServer)
     RecordingOwner owner;
     owner.host = "localhost";
     owner.port = std::to_string(server.port());
-    owner.certFile = toolstest::Certificates().ca;
+    owner.certFile = toolstest::Certificates().trustedCa;
     SSLclient client(&owner);
     ASSERT_TRUE(client.connected);
     client.write("{\"func\":\"connection_start\"}");
@@ -178,7 +163,7 @@ TEST_F(SessionServerTest, ProgramsClientReadsTheServer)
         return owner.texts.size() >= 3;
     }));
     auto provider = join("provider");
-    const std::string bytes(maxChunk, '\xff');
+    const std::string bytes(maxChunkBytes, '\xff');
     provider->broadcast("s", 0, bytes);
     provider->sync();
 

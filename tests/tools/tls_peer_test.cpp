@@ -5,33 +5,21 @@
 #include <gtest/gtest.h>
 
 #include "net/ssl_client.hpp"
-#include "tests/support/certs.hpp"
-#include "tests/support/temp_dir.hpp"
 #include "tests/support/wait.hpp"
-
-namespace {
-
-class Owner : public ClientOwner {
-public:
-    void PostToWindow(const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-};
-
-}  // namespace
+#include "tests/tools/participant.hpp"
 
 // The peer answers each connection_start with the status it was given, stops
 // answering when told, and numbers connections in order of arrival.
 TEST(TlsPeer, AnswersConnectionStartAsConfigured)
 {
-    testsupport::TempDir folder;
-    const testsupport::TestCertificates certs(folder.path());
+    const testsupport::TestCertificates& certs = toolstest::Certificates();
     tools::TlsPeerConfig config;
     config.certFile = certs.server.cert;
     config.keyFile = certs.server.key;
     tools::TlsPeer peer(config);
     peer.answerStart(1);
 
-    Owner owner;
+    toolstest::RecordingOwner owner;
     owner.host = "127.0.0.1";
     owner.port = std::to_string(peer.port());
     owner.certFile = certs.trustedCa;

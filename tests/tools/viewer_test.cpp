@@ -14,6 +14,7 @@
 #include "tests/support/wait.hpp"
 #include "tests/tools/participant.hpp"
 #include "tools/session_server.hpp"
+#include "tools/stream_chunks.hpp"
 #include "tools/stream_placer.hpp"
 #include "worker/stream_text.hpp"
 
@@ -25,8 +26,6 @@ using tools::DataOf;
 using tools::Message;
 using tools::TextMap;
 
-constexpr std::size_t chunkBytes = 32768;
-
 std::string RandomBytes(std::size_t count, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -36,16 +35,11 @@ std::string RandomBytes(std::size_t count, unsigned seed)
     return bytes;
 }
 
-std::string Ascii(const std::u16string& wide)
-{
-    return std::string(wide.begin(), wide.end());
-}
-
 // Broadcasts `bytes` from `pos` on in chunks, as the program's input pump does.
 void Pump(Participant& provider, std::size_t pos, const std::string& bytes)
 {
-    for (std::size_t done = 0; done < bytes.size(); done += chunkBytes)
-        provider.broadcast("s", pos + done, bytes.substr(done, chunkBytes));
+    for (std::size_t done = 0; done < bytes.size(); done += maxChunkBytes)
+        provider.broadcast("s", pos + done, bytes.substr(done, maxChunkBytes));
 }
 
 // Answers the next getcache as the program does: "send" chunks from the
@@ -59,10 +53,10 @@ std::size_t AnswerGetcache(Participant& owner, const std::string& cache, std::si
     });
     const std::string asker = DataOf(asked, "licenseid");
     const std::size_t from = std::stoul(DataOf(asked, "cachepos"));
-    for (std::size_t pos = from + lost * chunkBytes; pos < cache.size(); pos += chunkBytes)
+    for (std::size_t pos = from + lost * maxChunkBytes; pos < cache.size(); pos += maxChunkBytes)
         owner.request("session_cmd", "s", std::string("send"),
                       TextMap{{"licenseid", asker},
-                              {"stream", Ascii(StreamText(cache.substr(pos, chunkBytes)))},
+                              {"stream", tools::EncodeStream(cache.substr(pos, maxChunkBytes))},
                               {"streampos", std::to_string(pos)}});
     return from;
 }
@@ -112,20 +106,11 @@ private:
 
 class ViewerTest : public ::testing::Test {
 protected:
-    static tools::SessionServerConfig Config()
-    {
-        tools::SessionServerConfig config;
-        config.certFile = toolstest::Certificates().cert;
-        config.keyFile = toolstest::Certificates().key;
-        config.port = 0;
-        return config;
-    }
-
     tools::ViewerConfig viewerConfig(std::uint64_t stopAfter)
     {
         tools::ViewerConfig config;
         config.port = std::to_string(server.port());
-        config.caFile = toolstest::Certificates().ca;
+        config.caFile = toolstest::Certificates().trustedCa;
         config.session = "s";
         config.password = "pw";
         config.joinWait = std::chrono::seconds(30);
@@ -139,7 +124,7 @@ protected:
         owner.nextWhere([count](const Message& m) { return IsCmd(m, "users") && m.data->size() == count; });
     }
 
-    tools::SessionServer server{Config()};
+    tools::SessionServer server{toolstest::ServerConfig()};
 };
 
 }  // namespace
@@ -197,7 +182,7 @@ TEST_F(ViewerTest, LateJoinerGetsTheWholeStream)
 // asks again from where its output stands.
 TEST_F(ViewerTest, AsksAgainWhenReplayChunksAreLost)
 {
-    const std::string stream = RandomBytes(5 * chunkBytes, 4);
+    const std::string stream = RandomBytes(5 * maxChunkBytes, 4);
     Participant owner(server.port());
     ASSERT_EQ(owner.open("s", "pw", "owner").status, 0);
     Pump(owner, 0, stream);
@@ -263,7 +248,7 @@ TEST_F(ViewerTest, ProgramWritesTheStreamToAFile)
     std::thread program([&] {
         const std::string command = std::string("timeout 60 ") + VELTROP_VIEWER + " --session s --password-file " +
                                     passwordFile + " --port " + std::to_string(server.port()) + " --ca " +
-                                    toolstest::Certificates().ca + " --output " + outputFile + " --bytes " +
+                                    toolstest::Certificates().trustedCa + " --output " + outputFile + " --bytes " +
                                     std::to_string(stream.size()) + " --wait 30 --quiet";
         status = std::system(command.c_str());
     });
