@@ -1,6 +1,5 @@
 #include "worker/protocol.hpp"
 
-#include <cstddef>
 #include <iterator>
 #include <memory>
 
@@ -12,31 +11,6 @@ static_assert(keepaliveText.size() == 32);
 static_assert(failureNoticeText.size() == 40);
 
 namespace {
-
-// Writes into a buffer sized for the worst case and remembers how far it got,
-// so the text converted before an unpaired surrogate survives the exception.
-class BufferWriter {
-public:
-    using iterator_category = std::output_iterator_tag;
-    using value_type = void;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = void;
-
-    explicit BufferWriter(char*& cursor) : cursor_(&cursor) {}
-    BufferWriter& operator*() { return *this; }
-    BufferWriter& operator++() { return *this; }
-    BufferWriter operator++(int) { return *this; }
-    template <typename Octet>
-    BufferWriter& operator=(Octet octet)
-    {
-        *(*cursor_)++ = static_cast<char>(octet);
-        return *this;
-    }
-
-private:
-    char** cursor_;
-};
 
 void AddStrings(JsonObject& object, const ArgMap& entries)
 {
@@ -57,16 +31,22 @@ std::string BuildRequest(const ArgMap* top, const std::u16string& func, const Ar
         AddStrings(dataMembers, *data);
         members[keys::data] = std::make_unique<JsonValue>(std::move(dataMembers));
     }
-    const std::u16string wide = ToText(JsonValue(std::move(members)));
+    return Utf8UpToBadSurrogate(ToText(JsonValue(std::move(members))));
+}
 
-    // A code unit gives at most 3 bytes; a surrogate pair gives 4 for 2 units.
-    std::string utf8(wide.size() * 3, '\0');
-    char* cursor = utf8.data();
+std::string Utf8UpToBadSurrogate(const std::u16string& text)
+{
+    std::string utf8;
+    utf8.reserve(text.size());
     try {
-        utf8::utf16to8(wide.begin(), wide.end(), BufferWriter(cursor));
+        utf8::utf16to8(text.begin(), text.end(), std::back_inserter(utf8));
     } catch (const utf8::exception&) {
         // An unpaired surrogate: keep what was converted before it.
     }
-    utf8.resize(std::size_t(cursor - utf8.data()));
     return utf8;
+}
+
+std::u16string WidenAscii(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
 }

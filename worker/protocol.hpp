@@ -16,6 +16,13 @@ using ArgMap = std::map<std::u16string, std::u16string>;
 // text converted before it is returned.
 std::string BuildRequest(const ArgMap* top, const std::u16string& func, const ArgMap* data);
 
+// UTF-8 of text; an unpaired surrogate ends the conversion there, and the text
+// converted before it is returned.
+std::string Utf8UpToBadSurrogate(const std::u16string& text);
+
+// ASCII text, such as std::to_string's digits, as UTF-16.
+std::u16string WidenAscii(const std::string& ascii);
+
 // Written by the worker straight to the connection after 10 quiet seconds.
 inline constexpr std::string_view keepaliveText = "{\"func\":\"connection_keepalive\"}\n";
 // Never sent: the worker queues it for the window when a connection attempt

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "json/json_text.hpp"
 #include "platform/log.hpp"
@@ -15,12 +16,12 @@ namespace {
 const std::u16string connectedText = u"CONNECTED";
 const std::u16string connectionFailedText = u"CONNECTION_FAILED";
 
-// The string of a member; a missing member or one that is not a String reads
-// as empty text.
-std::u16string StringOf(const JsonObject& members, const char16_t* key)
+// The string of a member, moved out of the parsed tree; a missing member or
+// one that is not a String reads as empty text.
+std::u16string TakeString(JsonObject& members, const char16_t* key)
 {
     const auto member = members.find(key);
-    return member == members.end() ? std::u16string() : member->second->string;
+    return member == members.end() ? std::u16string() : std::move(member->second->string);
 }
 
 // A number truncated toward zero to a signed 32-bit integer. Values beyond
@@ -37,25 +38,19 @@ std::int32_t TruncatedInt32(double number)
     return static_cast<std::int32_t>(number);  // the conversion truncates toward zero
 }
 
-std::u16string DecimalText(std::int32_t value)
-{
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 // One entry per member of a "data" object: Numbers as decimal text, Strings
-// as they are, everything else empty.
-ArgMap DataOf(const JsonObject& members)
+// as they are (moved out of the tree), everything else empty.
+ArgMap TakeData(JsonObject& members)
 {
     ArgMap data;
     const auto member = members.find(keys::data);
     if (member == members.end() || member->second->kind != JsonKind::Object)
         return data;
-    for (const auto& [key, value] : member->second->object) {
+    for (auto& [key, value] : member->second->object) {
         if (value->kind == JsonKind::Number)
-            data[key] = DecimalText(TruncatedInt32(value->number));
+            data[key] = WidenAscii(std::to_string(TruncatedInt32(value->number)));
         else
-            data[key] = value->string;
+            data[key] = std::move(value->string);
     }
     return data;
 }
@@ -70,19 +65,21 @@ void SocketThread::parseReply()
         Log("Failed to parse response from server in parseReply");
         return;
     }
-    // Empty unless the value is an Object.
-    const JsonObject& members = value->object;
+    // Empty unless the value is an Object. The tree is dropped after this
+    // call, so its strings are moved out rather than copied.
+    JsonObject& members = value->object;
+    const auto funcMember = members.find(keys::func);
     const auto status = members.find(keys::status);
-    if (members.find(keys::func) == members.end() || status == members.end())
+    if (funcMember == members.end() || status == members.end())
         return;
 
-    const std::u16string func = StringOf(members, keys::func);
+    const std::u16string func = std::move(funcMember->second->string);
     // Success is a Number equal to 0; a status of any other kind is a failure.
     const bool ok = status->second->kind == JsonKind::Number && status->second->number == 0;
-    const std::u16string err = StringOf(members, keys::err);
-    const std::u16string sessionid = StringOf(members, keys::sessionid);
-    const std::u16string cmd = StringOf(members, keys::cmd);
-    ArgMap data = DataOf(members);
+    const std::u16string err = TakeString(members, keys::err);
+    const std::u16string sessionid = TakeString(members, keys::sessionid);
+    const std::u16string cmd = TakeString(members, keys::cmd);
+    ArgMap data = TakeData(members);
 
     if (func == funcs::connectionStart) {
         if (onConnectionStatus)

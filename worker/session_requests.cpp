@@ -1,35 +1,10 @@
 #include "worker/session_requests.hpp"
 
-#include <iterator>
-
-#include <utf8.h>
-
 #include "platform/log.hpp"
 #include "worker/stream_text.hpp"
 
 // The chunk sizing of the input pump must agree with what a queue message holds.
 static_assert(maxQueueText == TextQueue::maxText);
-
-namespace {
-
-std::u16string Widen(const std::string& ascii)
-{
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
-// For log lines only: UTF-8, cut at an unpaired surrogate like a request.
-std::string ForLog(const std::u16string& text)
-{
-    std::string utf8;
-    try {
-        utf8::utf16to8(text.begin(), text.end(), std::back_inserter(utf8));
-    } catch (const utf8::exception&) {
-        // An unpaired surrogate: keep what was converted before it.
-    }
-    return utf8;
-}
-
-}  // namespace
 
 bool SendSessionMessage(const std::u16string* cmd, const ArgMap* data, SocketThread& worker,
                         const std::u16string& func, const std::u16string& session)
@@ -51,9 +26,9 @@ bool SessionCheck(SocketThread& worker, const std::u16string& session)
 bool SessionOpen(int flags, SocketThread& worker, const std::u16string& session,
                  const std::u16string& user, const std::u16string& password)
 {
-    Log("Opening session " + ForLog(session));
+    Log("Opening session " + Utf8UpToBadSurrogate(session));
     ArgMap data;
-    data[keys::sessionflags] = Widen(std::to_string(flags));
+    data[keys::sessionflags] = WidenAscii(std::to_string(flags));
     data[keys::username] = user;
     data[keys::password] = password;
     return SendSessionMessage(nullptr, &data, worker, funcs::sessionOpen, session);
