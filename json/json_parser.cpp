@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,8 @@ private:
     double ReadFraction();
     bool MatchWord(const char16_t* word);
     std::unique_ptr<JsonValue> ParseNumber();
+    template <typename Items, typename ReadItem>
+    std::unique_ptr<JsonValue> ParseList(char16_t close, ReadItem readItem);
     std::unique_ptr<JsonValue> ParseObject();
     std::unique_ptr<JsonValue> ParseArray();
 
@@ -206,35 +209,26 @@ std::unique_ptr<JsonValue> Parser::ParseNumber()
     return std::make_unique<JsonValue>(value);
 }
 
-std::unique_ptr<JsonValue> Parser::ParseObject()
+// The part Objects and Arrays share: items separated by commas up to `close`,
+// none at all allowed, a comma before `close` not. readItem reads one item
+// into the list and returns false on a syntax error.
+template <typename Items, typename ReadItem>
+std::unique_ptr<JsonValue> Parser::ParseList(char16_t close, ReadItem readItem)
 {
     ++p_;
-    JsonObject members;
+    Items items;
     while (*p_ != 0) {
         if (!SkipSpace())
             return nullptr;
-        if (members.empty() && *p_ == u'}') {
+        if (items.empty() && *p_ == close) {
             ++p_;
-            return std::make_unique<JsonValue>(std::move(members));
+            return std::make_unique<JsonValue>(std::move(items));
         }
-        if (*p_ != u'"')
+        if (!readItem(items) || !SkipSpace())
             return nullptr;
-        ++p_;
-        std::u16string key;
-        if (!ReadString(key) || !SkipSpace() || *p_ != u':')
-            return nullptr;
-        ++p_;
-        if (!SkipSpace())
-            return nullptr;
-        auto value = ParseValue();
-        if (!value)
-            return nullptr;
-        members[std::move(key)] = std::move(value);  // the last occurrence wins
-        if (!SkipSpace())
-            return nullptr;
-        if (*p_ == u'}') {
+        if (*p_ == close) {
             ++p_;
-            return std::make_unique<JsonValue>(std::move(members));
+            return std::make_unique<JsonValue>(std::move(items));
         }
         if (*p_ != u',')
             return nullptr;
@@ -243,32 +237,35 @@ std::unique_ptr<JsonValue> Parser::ParseObject()
     return nullptr;
 }
 
+std::unique_ptr<JsonValue> Parser::ParseObject()
+{
+    return ParseList<JsonObject>(u'}', [this](JsonObject& members) {
+        if (*p_ != u'"')
+            return false;
+        ++p_;
+        std::u16string key;
+        if (!ReadString(key) || !SkipSpace() || *p_ != u':')
+            return false;
+        ++p_;
+        if (!SkipSpace())
+            return false;
+        auto value = ParseValue();
+        if (!value)
+            return false;
+        members[std::move(key)] = std::move(value);  // the last occurrence wins
+        return true;
+    });
+}
+
 std::unique_ptr<JsonValue> Parser::ParseArray()
 {
-    ++p_;
-    JsonArray elements;
-    while (*p_ != 0) {
-        if (!SkipSpace())
-            return nullptr;
-        if (elements.empty() && *p_ == u']') {
-            ++p_;
-            return std::make_unique<JsonValue>(std::move(elements));
-        }
+    return ParseList<JsonArray>(u']', [this](JsonArray& elements) {
         auto element = ParseValue();
         if (!element)
-            return nullptr;
+            return false;
         elements.push_back(std::move(element));
-        if (!SkipSpace())
-            return nullptr;
-        if (*p_ == u']') {
-            ++p_;
-            return std::make_unique<JsonValue>(std::move(elements));
-        }
-        if (*p_ != u',')
-            return nullptr;
-        ++p_;
-    }
-    return nullptr;
+        return true;
+    });
 }
 
 }  // namespace
