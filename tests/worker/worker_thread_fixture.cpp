@@ -5,11 +5,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
-#include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ip/udp.hpp>
 
 #include "tests/support/wait.hpp"
+#include "tools/announcer.hpp"
 
 namespace workertest {
 
@@ -137,14 +136,9 @@ unsigned short ClosedPort()
 
 void Announce(const std::string& address)
 {
-    asio::io_context io;
-    asio::ip::udp::socket sender(io, asio::ip::udp::v4());
-    sender.set_option(asio::ip::multicast::hops(1));
-    sender.set_option(asio::ip::multicast::outbound_interface(asio::ip::address_v4::loopback()));
-    sender.set_option(asio::ip::multicast::enable_loopback(true));
-    const std::string datagram = address + std::string(1, '\0');
-    sender.send_to(asio::buffer(datagram),
-                   asio::ip::udp::endpoint(asio::ip::make_address("239.255.0.1"), 4520));
+    tools::AnnouncerConfig config;
+    config.address = address;
+    tools::Announcer(config).announce();
 }
 
 }  // namespace workertest
