@@ -57,7 +57,7 @@ void CVeltropDlg::SendPending()
             break;
         const std::string_view rest(m_strPending.data() + sent,
                                     std::min(m_strPending.size() - sent, maxChunkBytes));
-        const std::size_t n = LargestBroadcastChunk(session, m_strCache.size(), rest);
+        const std::size_t n = LargestStreamChunk(session, m_strCache.size(), rest);
         if (n == 0) {
             Log("Session name too long for an input chunk");
             break;
@@ -98,31 +98,21 @@ void CVeltropDlg::SendReplays()
         if (!m_pWorker->connected || m_pWorker->QueuedRequests() >= kReplayQueueLimit)
             return;
 
-        const bool toOwner = replay.sender == cmds::sessionOwner;
-        const std::u16string cmd = toOwner ? cmds::broadcast : cmds::send;
         const std::string_view rest(m_strCache.data() + replay.pos,
                                     std::min<std::uint64_t>(end - replay.pos, maxChunkBytes));
-        // Exact for "broadcast"; a "send" also carries the identifier, so its
-        // text is measured and the chunk shrunk until it fits.
-        std::size_t n = LargestBroadcastChunk(session, replay.pos, rest);
-        std::string text;
-        while (n > 0) {
-            ArgMap data = ChunkArgs(rest.substr(0, n), replay.pos);
-            if (!toOwner)
-                data[keys::licenseid] = replay.sender;
-            text = CommandText(cmd, data);
-            if (text.size() <= maxQueueText)
-                break;
-            // Three input bytes are four characters or more of the text.
-            const std::size_t over = (text.size() - maxQueueText + 3) / 4 * 3;
-            n = n > over ? n - std::max<std::size_t>(over, 1) : 0;
-        }
+        // The owner gets a broadcast; anyone else a send to their identifier.
+        const bool toOwner = replay.sender == cmds::sessionOwner;
+        const std::u16string cmd = toOwner ? cmds::broadcast : cmds::send;
+        const ArgMap sendTo = toOwner ? ArgMap() : ArgMap{{keys::licenseid, replay.sender}};
+        const std::size_t n = LargestStreamChunk(session, replay.pos, rest, cmd, sendTo);
         if (n == 0) {
             Log("Stream replay does not fit a queue message");
             m_replays.pop_front();
             continue;
         }
-        if (!Queue(text))
+        ArgMap data = ChunkArgs(rest.substr(0, n), replay.pos);
+        data.insert(sendTo.begin(), sendTo.end());
+        if (!Queue(CommandText(cmd, data)))
             return;
         replay.pos += n;
     }

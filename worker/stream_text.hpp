@@ -1,11 +1,13 @@
 // The "stream" text of a chunk of input bytes, and how many bytes of a chunk
-// fit in one queued "broadcast" request.
+// fit in one queued "broadcast" or "send" request.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "worker/protocol.hpp"
 
 // The largest text a queue message holds (65,536 bytes with its NUL).
 inline constexpr std::size_t maxQueueText = 65535;
@@ -17,10 +19,12 @@ inline constexpr std::size_t maxChunkBytes = 32768;
 // padded group of 1 or 2 leftover bytes follows without a line break.
 std::u16string StreamText(std::string_view bytes);
 
-// The largest n such that the request
-//   {"cmd":"broadcast","data":{"stream":StreamText(first n bytes),
+// The largest n such that the session command
+//   {"cmd":cmd,"data":{...extra...,"stream":StreamText(first n bytes),
 //    "streampos":streamPos},"func":"session_cmd","sessionid":session}
-// as BuildRequest writes it is at most maxQueueText bytes. 0 when not even one
+// as BuildRequest writes it is at most maxQueueText bytes: a "broadcast" by
+// default, or a "send" with its "licenseid" in `extra`. 0 when not even one
 // byte fits (a session name of nearly 64 KiB). One pass over the bytes.
-std::size_t LargestBroadcastChunk(const std::u16string& session, std::uint64_t streamPos,
-                                  std::string_view bytes);
+std::size_t LargestStreamChunk(const std::u16string& session, std::uint64_t streamPos,
+                               std::string_view bytes, const std::u16string& cmd = cmds::broadcast,
+                               const ArgMap& extra = {});
