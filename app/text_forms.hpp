@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 // The window's UTF-8 text as UTF-16; an invalid byte becomes U+FFFD.

@@ -36,7 +36,6 @@ CVeltropDlg::CVeltropDlg(ui::Backend& backend, CAppSettings& settings, Options o
         m_pWorker->Start(m_settings.m_strServer, m_strCertFile);
     else
         m_pWorker->Prepare(m_settings.m_strServer, m_strCertFile);
-    m_nBytesReceived = 0;
     // Last, so a constructor that throws leaves no pointer to itself behind.
     theMainWindow = this;
 }

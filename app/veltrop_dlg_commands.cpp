@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -85,9 +86,8 @@ void CVeltropDlg::OnStart()
         return;
     m_pComm.reset();
     DoDataExchange(false);
-    const bool fileMode = m_nInputType != 0;
     const bool opened = OpenInput();
-    if (fileMode && !m_pComm)
+    if (!m_pComm)
         return;  // the open-file dialog was cancelled
     SetInputStatus(opened ? "input opened" : "input error.");
     m_strPending.clear();

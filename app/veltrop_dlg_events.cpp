@@ -19,13 +19,12 @@ std::u16string Get(const ArgMap& args, const char16_t* key)
     return value ? *value : std::u16string();
 }
 
-// Base64 as the server's stream text is read: characters outside the
-// alphabet are skipped, a NUL ends the text, and a last incomplete group
-// gives the whole bytes its 6-bit units fill.
-std::string DecodeStream(const std::u16string& text)
+// Base64 as the server's stream text is read, appended to `bytes`: characters
+// outside the alphabet are skipped, a NUL ends the text, and a last incomplete
+// group gives the whole bytes its 6-bit units fill.
+void AppendDecodedStream(const std::u16string& text, std::string& bytes)
 {
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3 + 2);
+    bytes.reserve(bytes.size() + text.size() / 4 * 3 + 2);
     unsigned bits = 0;
     int count = 0;
     for (char16_t c : text) {
@@ -51,7 +50,6 @@ std::string DecodeStream(const std::u16string& text)
             bytes += static_cast<char>((bits >> count) & 0xFF);
         }
     }
-    return bytes;
 }
 
 }  // namespace
@@ -130,7 +128,7 @@ void CVeltropDlg::StoreBroadcast(const ArgMap& args)
     if (pos < 0 || (pads && pos > kMaxStreamPosition))
         return;
     m_strCache.resize(static_cast<std::size_t>(pos));
-    m_strCache += DecodeStream(*stream);
+    AppendDecodedStream(*stream, m_strCache);
 }
 
 void CVeltropDlg::ShowUsers(const ArgMap& args)
