@@ -1,5 +1,7 @@
 #include "platform/read_only_file.hpp"
 
+#include "platform/retry_on_interrupt.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,21 +10,6 @@
 #include <cstring>
 
 namespace platform {
-
-namespace {
-
-// Repeats a call that a signal interrupted.
-template <typename Call>
-auto RetryOnInterrupt(Call call)
-{
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
-
-}  // namespace
 
 FileError::FileError(const std::string& operation, int error)
     : std::runtime_error(operation + ": " + std::strerror(error)), error(error)

@@ -1,6 +1,7 @@
 #include "platform/serial_port.hpp"
 
 #include "platform/port_names.hpp"
+#include "platform/retry_on_interrupt.hpp"
 #include "platform/serial_line_errors.hpp"
 
 #include <fcntl.h>
@@ -187,11 +188,20 @@ bool IsPty(Handle port)
 bool WaitFor(Handle port, short events, int milliseconds)
 {
     pollfd entry{port, events, 0};
-    int ready;
-    do
-        ready = poll(&entry, 1, milliseconds);
-    while (ready == -1 && errno == EINTR);
+    const int ready = RetryOnInterrupt([&] { return poll(&entry, 1, milliseconds); });
     return ready == 1 && (entry.revents & events) != 0;
+}
+
+// The result of a non-blocking read or write: the count moved, 0 when the
+// port had nothing to give or no room, -1 with the error kept on failure.
+ssize_t Moved(ssize_t count)
+{
+    if (count >= 0)
+        return count;
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+        return 0;
+    FailOnHandle(errno);
+    return -1;
 }
 
 }  // namespace
@@ -223,10 +233,8 @@ Handle Open(const std::string& name)
         Fail(ERROR_FILE_NOT_FOUND);
         return kInvalidHandle;
     }
-    int port;
-    do
-        port = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    while (port == -1 && errno == EINTR);
+    const int port = RetryOnInterrupt(
+        [&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
     if (port == -1) {
         // A device node without hardware behind it is a port that does not exist.
         const int error = errno;
@@ -234,27 +242,21 @@ Handle Open(const std::string& name)
                                                                : ErrorCodeFromErrno(error));
         return kInvalidHandle;
     }
-    if (!isatty(port)) {
-        const int error = errno;
+    // `error` is the errno of the failed call, taken before close() can change it.
+    const auto closeAndFail = [port](int error) {
         close(port);
         Fail(ErrorCodeFromErrno(error));
         return kInvalidHandle;
-    }
-    if (flock(port, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        close(port);
-        Fail(ErrorCodeFromErrno(error));
-        return kInvalidHandle;
-    }
+    };
+    if (!isatty(port))
+        return closeAndFail(errno);
+    if (flock(port, LOCK_EX | LOCK_NB) != 0)
+        return closeAndFail(errno);
     const bool exclusive = ioctl(port, TIOCEXCL) == 0;
 
     termios settings{};
-    if (tcgetattr(port, &settings) != 0) {
-        const int error = errno;
-        close(port);
-        Fail(ErrorCodeFromErrno(error));
-        return kInvalidHandle;
-    }
+    if (tcgetattr(port, &settings) != 0)
+        return closeAndFail(errno);
     std::lock_guard<std::mutex> lock(recordsMutex);
     PortRecord& record = records[port] = PortRecord{};
     record.exclusive = exclusive;
@@ -417,10 +419,10 @@ bool Escape(Handle port, int function)
 bool ClearError(Handle port, std::uint32_t& errors, COMSTAT& status)
 {
     errors = 0;
-    if (!ValidHandle(port))
-        return false;
+    if (port < 0)
+        return Fail(ERROR_INVALID_HANDLE);
     // A hung-up line (the other end of a pty closed, an adapter unplugged)
-    // never comes back on this descriptor.
+    // never comes back on this descriptor; a closed one reports POLLNVAL.
     pollfd entry{port, POLLIN, 0};
     if (poll(&entry, 1, 0) == 1 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)))
         return Fail(ERROR_INVALID_HANDLE);
@@ -447,30 +449,12 @@ bool ClearError(Handle port, std::uint32_t& errors, COMSTAT& status)
 
 ssize_t Read(Handle port, void* buffer, std::size_t count)
 {
-    ssize_t got;
-    do
-        got = read(port, buffer, count);
-    while (got == -1 && errno == EINTR);
-    if (got >= 0)
-        return got;
-    if (errno == EAGAIN || errno == EWOULDBLOCK)
-        return 0;
-    FailOnHandle(errno);
-    return -1;
+    return Moved(RetryOnInterrupt([&] { return read(port, buffer, count); }));
 }
 
 ssize_t Write(Handle port, const void* buffer, std::size_t count)
 {
-    ssize_t put;
-    do
-        put = write(port, buffer, count);
-    while (put == -1 && errno == EINTR);
-    if (put >= 0)
-        return put;
-    if (errno == EAGAIN || errno == EWOULDBLOCK)
-        return 0;
-    FailOnHandle(errno);
-    return -1;
+    return Moved(RetryOnInterrupt([&] { return write(port, buffer, count); }));
 }
 
 bool WaitReadable(Handle port, int milliseconds)
