@@ -12,12 +12,6 @@ CComFile::CComFile(TimeOfDay timeOfDay) : m_fnTimeOfDay(std::move(timeOfDay))
 {
 }
 
-CComFile::~CComFile()
-{
-    if (m_bOpen)
-        Close();
-}
-
 BOOL CComFile::OpenDevice(const std::string& name)
 {
     m_strFileName = name;

@@ -27,7 +27,6 @@ public:
 
     CComFile();
     explicit CComFile(TimeOfDay timeOfDay);
-    ~CComFile() override;
 
     // Remembers the path, tries to open it and starts at its beginning.
     // Always TRUE.

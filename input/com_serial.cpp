@@ -1,24 +1,15 @@
 #include "input/com_serial.hpp"
 
-CComSerial::~CComSerial()
-{
-    m_bOpen = FALSE;
-    delete m_pPort;
-    m_pPort = nullptr;
-}
-
 BOOL CComSerial::OpenDevice(const std::string& name)
 {
-    delete m_pPort;
-    m_pPort = new CSerialFile;
+    m_pPort = std::make_unique<CSerialFile>();
     return m_pPort->Open(name.c_str(), 0, nullptr);
 }
 
 void CComSerial::Close()
 {
     m_bOpen = FALSE;
-    delete m_pPort;
-    m_pPort = nullptr;
+    m_pPort.reset();
 }
 
 BOOL CComSerial::IsDataAvailable()

@@ -7,18 +7,15 @@
 #include "input/comm.hpp"
 #include "input/serial_file.hpp"
 
+#include <memory>
+
 class CComSerial : public CComm {
 public:
-    CComSerial() = default;
-    CComSerial(const CComSerial&) = delete;
-    CComSerial& operator=(const CComSerial&) = delete;
-    ~CComSerial() override;
-
     BOOL OpenDevice(const std::string& name) override;
     void Close() override;
     BOOL IsDataAvailable() override;
     // One byte of the port's input queue; 0 when the queue turned out empty.
     char ReadByte() override;
 
-    CSerialFile* m_pPort = nullptr;
+    std::unique_ptr<CSerialFile> m_pPort;
 };

@@ -69,8 +69,6 @@ BOOL CSerialFile::Open(const char* name, std::uint32_t, platform::FileError*)
         m_dwLastError = platform::ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    if (m_bPortOpen)
-        Close();
     m_strSettings = name;
     return OpenPort();
 }
@@ -276,7 +274,6 @@ void CSerialFile::Write(const void* buffer, std::uint32_t count)
         if (put < 0) {
             Log("Output error:" + std::to_string(serial::LastError()) + "\n");
             Close();
-            m_bPortOpen = FALSE;
             return;
         }
         if (put == 0) {
