@@ -171,10 +171,12 @@ bool ProcessEnded(pid_t pid, unsigned long long startTime)
     return !ProcessStat(pid, now, state) || now != startTime || state == 'Z';
 }
 
-bool WaitForEnd(pid_t pid, unsigned long long startTime, Clock::duration limit)
+// Asks `done` every kPollStep until it holds (true) or `limit` has passed (false).
+template <typename Done>
+bool PollUntil(Done done, Clock::duration limit)
 {
     const Clock::time_point deadline = Clock::now() + limit;
-    while (!ProcessEnded(pid, startTime)) {
+    while (!done()) {
         if (Clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(kPollStep);
@@ -184,10 +186,11 @@ bool WaitForEnd(pid_t pid, unsigned long long startTime, Clock::duration limit)
 
 void EndProcess(pid_t pid, unsigned long long startTime)
 {
+    const auto ended = [&] { return ProcessEnded(pid, startTime); };
     kill(pid, SIGTERM);
-    if (!WaitForEnd(pid, startTime, kTermWait)) {
+    if (!PollUntil(ended, kTermWait)) {
         kill(pid, SIGKILL);
-        WaitForEnd(pid, startTime, kKillWait);
+        PollUntil(ended, kKillWait);
     }
 }
 
@@ -274,17 +277,6 @@ pid_t SpawnDetached(const std::string& program, const std::vector<std::string>& 
     return child;
 }
 
-bool WaitForLinks(const std::string& firstLink, const std::string& secondLink)
-{
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kLinkWaitMilliseconds);
-    while (!(TargetExists(firstLink) && TargetExists(secondLink))) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(kPollStep);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ValidPortName(const std::string& name)
@@ -318,7 +310,9 @@ bool CreatePairProcess(const std::string& first, const std::string& second)
         return false;
     char state = 0;
     const bool started = ProcessStat(record.pid, record.startTime, state);
-    if (started && WaitForLinks(firstLink, secondLink) && WriteRecord(recordPath, record))
+    const auto linked = [&] { return TargetExists(firstLink) && TargetExists(secondLink); };
+    if (started && PollUntil(linked, std::chrono::milliseconds(kLinkWaitMilliseconds))
+        && WriteRecord(recordPath, record))
         return true;
 
     if (started && IsOurSocat(record, firstLink))
