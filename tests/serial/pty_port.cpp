@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -16,10 +15,7 @@ namespace testsupport {
 
 PtyPort::PtyPort(int number) : name_("COM" + std::to_string(number))
 {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
-        savedRuntime_ = runtime;
-    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
-    folder_ = dir_.path() + "/veltrop/ports";
+    folder_ = runtime_.path() + "/veltrop/ports";
     std::filesystem::create_directories(folder_);
 
     int near = -1;
@@ -35,10 +31,13 @@ PtyPort::PtyPort(int number) : name_("COM" + std::to_string(number))
 PtyPort::~PtyPort()
 {
     closeFar();
-    if (savedRuntime_)
-        setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
+}
+
+termios PtyPort::farView() const
+{
+    termios settings{};
+    tcgetattr(far_, &settings);
+    return settings;
 }
 
 void PtyPort::send(const std::string& bytes) const

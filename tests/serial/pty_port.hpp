@@ -4,9 +4,10 @@
 // port. The previous XDG_RUNTIME_DIR is restored when the object goes.
 #pragma once
 
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/runtime_dir.hpp"
 
-#include <optional>
+#include <termios.h>
+
 #include <string>
 
 namespace testsupport {
@@ -27,6 +28,8 @@ public:
     const std::string& portsFolder() const { return folder_; }
     // The far end; -1 after closeFar().
     int far() const { return far_; }
+    // The near end's line settings, which on Linux the far end reports.
+    termios farView() const;
 
     // Writes all bytes into the far end (blocking).
     void send(const std::string& bytes) const;
@@ -36,8 +39,7 @@ public:
     void closeFar();
 
 private:
-    TempDir dir_;
-    std::optional<std::string> savedRuntime_;
+    RuntimeDirOverride runtime_;
     std::string folder_;
     std::string name_;
     std::string device_;

@@ -4,6 +4,7 @@
 #include "platform/serial_line_errors.hpp"
 #include "tests/serial/pty_port.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/pump.hpp"
 #include "tests/support/wait.hpp"
 
 #include <gtest/gtest.h>
@@ -20,31 +21,11 @@ namespace serial = platform::serial;
 
 namespace {
 
-termios FarView(const testsupport::PtyPort& port)
-{
-    termios settings{};
-    tcgetattr(port.far(), &settings);
-    return settings;
-}
-
 // Whether the port can be opened now, i.e. nobody holds it.
 bool PortFree(const testsupport::PtyPort& port)
 {
     CSerialFile probe;
     return probe.Open(port.settings().c_str(), 0) == TRUE;
-}
-
-// Pumps the device as the window does: drain while bytes are available, then
-// wait a tick; stops once `count` bytes arrived or a generous bound passed.
-std::string Pump(CComm& device, std::size_t count)
-{
-    std::string got;
-    testsupport::WaitUntil([&] {
-        while (device.IsDataAvailable())
-            got += device.ReadByte();
-        return got.size() >= count;
-    }, std::chrono::seconds(60), std::chrono::milliseconds(1));
-    return got;
 }
 
 // Substitutes the driver's error counters for the life of the object.
@@ -68,7 +49,7 @@ public:
 TEST(SerialFile, OpensWithTheWindowsSettings)
 {
     testsupport::PtyPort port;
-    termios before = FarView(port);
+    termios before = port.farView();
     cfsetospeed(&before, B115200);
     before.c_cflag |= PARENB | CSTOPB;
     tcsetattr(port.far(), TCSANOW, &before);
@@ -80,7 +61,7 @@ TEST(SerialFile, OpensWithTheWindowsSettings)
     EXPECT_EQ(file.m_hComm, file.m_hFile);
     EXPECT_EQ(port.settings("9600,n,8,1"), file.m_strSettings);
 
-    const termios far = FarView(port);
+    const termios far = port.farView();
     EXPECT_EQ(B9600, cfgetospeed(&far));
     EXPECT_EQ(B9600, cfgetispeed(&far));
     EXPECT_EQ(static_cast<tcflag_t>(CS8), far.c_cflag & CSIZE);
@@ -185,7 +166,7 @@ TEST(SerialFile, ReopensWithOtherSettings)
     port.send("stale");
     ASSERT_TRUE(testsupport::WaitUntil([&] { return file.IsInputWaiting() == TRUE; }));
     ASSERT_EQ(TRUE, file.Open(port.settings("19200,e,7,2").c_str(), 0));
-    const termios far = FarView(port);
+    const termios far = port.farView();
     EXPECT_EQ(B19200, cfgetospeed(&far));
     EXPECT_TRUE(far.c_cflag & CSTOPB);
     // A pty keeps 8 data bits without parity whatever is asked; the port's
@@ -213,7 +194,7 @@ TEST(ComSerial, DeliversEveryByteInOrder)
     for (int i = 0; i < 10000; ++i)
         sent += static_cast<char>((i * 7 + i / 256) & 0xFF);
     std::thread writer([&] { port.send(sent); });
-    const std::string got = Pump(device, sent.size());
+    const std::string got = testsupport::Pump(device, sent.size());
     writer.join();
     EXPECT_EQ(sent.size(), got.size());
     EXPECT_TRUE(got == sent);
@@ -244,7 +225,7 @@ TEST(ComSerial, LostPortReportsNothingUntilReopened)
     port = std::make_unique<testsupport::PtyPort>();
     ASSERT_EQ(TRUE, device.Open(port->settings()));
     port->send("c");
-    EXPECT_EQ("c", Pump(device, 1));
+    EXPECT_EQ("c", testsupport::Pump(device, 1));
 }
 
 // A framing error discards the queued input and is logged with its caller;
@@ -291,7 +272,7 @@ TEST(SerialFile, SetsAndReadsFlowControl)
     ASSERT_EQ(TRUE, file.Open(port.settings().c_str(), 0));
     file.SetFlowControl(CSerialFile::flowXonXoff | CSerialFile::flowHardware);
     EXPECT_EQ(3u, file.GetFlowControl());
-    termios far = FarView(port);
+    termios far = port.farView();
     EXPECT_TRUE(far.c_cflag & CRTSCTS);
     EXPECT_TRUE(far.c_iflag & IXON);
     EXPECT_TRUE(far.c_iflag & IXOFF);
@@ -301,7 +282,7 @@ TEST(SerialFile, SetsAndReadsFlowControl)
     EXPECT_EQ(2u, file.GetFlowControl());
     file.SetFlowControl(0);
     EXPECT_EQ(0u, file.GetFlowControl());
-    far = FarView(port);
+    far = port.farView();
     EXPECT_FALSE(far.c_cflag & CRTSCTS);
     EXPECT_FALSE(far.c_iflag & (IXON | IXOFF));
 }
@@ -384,7 +365,7 @@ TEST(SerialFile, SerializesAndReopens)
     second.Serialize(loading);
     EXPECT_EQ(TRUE, second.m_bPortOpen) << second.m_dwLastError;
     EXPECT_EQ(port.settings("19200,o,8,1"), second.m_strSettings);
-    const termios far = FarView(port);
+    const termios far = port.farView();
     EXPECT_EQ(B19200, cfgetospeed(&far));
     second.Close();
 

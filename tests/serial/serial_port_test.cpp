@@ -42,14 +42,6 @@ platform::DCB Settings(std::uint32_t baud, std::uint8_t size, std::uint8_t parit
     return state;
 }
 
-termios FarView(const testsupport::PtyPort& port)
-{
-    // On Linux the master end reports the line settings of the near end.
-    termios settings{};
-    tcgetattr(port.far(), &settings);
-    return settings;
-}
-
 }  // namespace
 
 // Written settings reach the driver in raw mode, and reading them back gives
@@ -73,7 +65,7 @@ TEST(SerialPort, WritesLineSettingsInRawMode)
 
     // A pty holds the speed, stop bits and input flags, but forces 8 data
     // bits without parity; the record keeps those.
-    const termios far = FarView(port);
+    const termios far = port.farView();
     EXPECT_EQ(B19200, cfgetospeed(&far));
     EXPECT_TRUE(far.c_cflag & CSTOPB);
     EXPECT_TRUE(far.c_iflag & INPCK);
@@ -87,7 +79,7 @@ TEST(SerialPort, WritesLineSettingsInRawMode)
     EXPECT_EQ(0, std::memcmp(&state, &back, sizeof state));
 
     // A change made behind the record's back is what GetState reports.
-    termios changed = FarView(port);
+    termios changed = port.farView();
     cfsetospeed(&changed, B4800);
     changed.c_cflag &= ~CSTOPB;
     changed.c_iflag &= ~IXOFF;
@@ -106,7 +98,7 @@ TEST(SerialPort, WritesLineSettingsInRawMode)
 TEST(SerialPort, StartsWithoutSoftwareHandshake)
 {
     testsupport::PtyPort port;
-    termios defaults = FarView(port);
+    termios defaults = port.farView();
     defaults.c_iflag |= IXON | IXOFF;
     cfsetospeed(&defaults, B2400);
     tcsetattr(port.far(), TCSANOW, &defaults);
@@ -118,7 +110,7 @@ TEST(SerialPort, StartsWithoutSoftwareHandshake)
     EXPECT_EQ(2400u, state.BaudRate);
     EXPECT_EQ(28u, state.DCBlength);
     ASSERT_TRUE(serial::SetState(open.handle, state));
-    EXPECT_FALSE(FarView(port).c_iflag & (IXON | IXOFF));
+    EXPECT_FALSE(port.farView().c_iflag & (IXON | IXOFF));
 }
 
 // Speeds outside the standard rates and data bits outside 5 to 8 are refused,
@@ -138,7 +130,7 @@ TEST(SerialPort, RefusesSettingsTheDriverCannotTake)
         EXPECT_FALSE(serial::SetState(open.handle, state));
         EXPECT_EQ(static_cast<std::uint32_t>(EINVAL), serial::LastError());
     }
-    const termios far = FarView(port);
+    const termios far = port.farView();
     EXPECT_EQ(B9600, cfgetospeed(&far));
     EXPECT_EQ(static_cast<tcflag_t>(CS8), far.c_cflag & CSIZE);
 }

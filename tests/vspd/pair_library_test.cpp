@@ -2,7 +2,8 @@
 
 #include "input/com_serial.hpp"
 #include "platform/dynamic_library.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/pump.hpp"
+#include "tests/support/runtime_dir.hpp"
 #include "tests/support/wait.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,9 +88,6 @@ protected:
     void SetUp() override
     {
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
-            savedRuntime_ = runtime;
-        setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
         folder = runtime_.path() + "/veltrop/ports";
     }
 
@@ -113,10 +110,6 @@ protected:
                 Delete(name);
             platform::FreeLibrary(library_);
         }
-        if (savedRuntime_)
-            setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
     }
 
     std::int32_t Create(std::string first, std::string second)
@@ -149,21 +142,9 @@ protected:
     std::vector<std::uint32_t> sleeps;
 
 private:
-    testsupport::TempDir runtime_;
-    std::optional<std::string> savedRuntime_;
+    testsupport::RuntimeDirOverride runtime_;
     platform::LibraryHandle library_ = nullptr;
 };
-
-std::string Pump(CComm& device, std::size_t count)
-{
-    std::string got;
-    testsupport::WaitUntil([&] {
-        while (device.IsDataAvailable())
-            got += device.ReadByte();
-        return got.size() >= count;
-    });
-    return got;
-}
 
 }  // namespace
 
@@ -189,13 +170,13 @@ TEST_F(PairLibrary, CreatesConnectedPairAndDeletesIt)
     int status = 0;
     waitpid(program, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(std::string("hello\x11\x13\0", 8), Pump(device, 8));
+    EXPECT_EQ(std::string("hello\x11\x13\0", 8), testsupport::Pump(device, 8));
 
     device.Close();
     ASSERT_EQ(TRUE, device.Open("COM21:9600,n,8,1"));
     const pid_t again = Spawn({"sh", "-c", "printf 'again' > \"$1\"", "sh", folder + "/COM20"});
     waitpid(again, nullptr, 0);
-    EXPECT_EQ("again", Pump(device, 5));
+    EXPECT_EQ("again", testsupport::Pump(device, 5));
 
     // A socat pair this library did not start survives the deletion.
     const pid_t other = Spawn({"socat", "pty,rawer,link=" + folder + "/OTHER1", "pty,rawer,link=" + folder + "/OTHER2"});
