@@ -56,9 +56,7 @@ protected:
 TEST_F(PumpTest, ChunksContinueTheCache)
 {
     Run([&](HeadlessWindow& w) {
-        Connect();
-        StartWithFile(w, input, "S");
-        TakeRequests();
+        StartSession(w);
         dlg().m_strCache = std::string(10, 'c');
         const std::string bytes = Pattern(2 * 32768 + 100);
         Append(input, bytes);
@@ -82,7 +80,6 @@ TEST_F(PumpTest, ChunksContinueTheCache)
         w.fireTimer(1);
         EXPECT_EQ("65636", w.text(IDC_BYTES_RECEIVED));
         EXPECT_TRUE(TakeRequests().empty());
-        worker().connected = false;
     });
 }
 
@@ -90,9 +87,7 @@ TEST_F(PumpTest, ChunksContinueTheCache)
 TEST_F(PumpTest, NothingIsReadWhileDisconnected)
 {
     Run([&](HeadlessWindow& w) {
-        Connect();
-        StartWithFile(w, input, "S");
-        TakeRequests();
+        StartSession(w);
         worker().connected = false;
         Append(input, "hello");
         w.fireTimer(1);
@@ -102,7 +97,6 @@ TEST_F(PumpTest, NothingIsReadWhileDisconnected)
         w.fireTimer(1);
         EXPECT_EQ("5", w.text(IDC_BYTES_RECEIVED));
         ExpectStream(TakeRequests(), 0, "hello");
-        worker().connected = false;
     });
 }
 
@@ -111,9 +105,7 @@ TEST_F(PumpTest, NothingIsReadWhileDisconnected)
 TEST_F(PumpTest, BacksOffWhileTheQueueIsFull)
 {
     Run([&](HeadlessWindow& w) {
-        Connect();
-        StartWithFile(w, input, "S");
-        TakeRequests();
+        StartSession(w);
         for (std::size_t i = 0; i < TextQueue::capacity; ++i)
             ASSERT_TRUE(worker().SendToWorker("{}"));
         const std::string bytes = Pattern(3 * 32768);
@@ -136,7 +128,6 @@ TEST_F(PumpTest, BacksOffWhileTheQueueIsFull)
         const std::vector<Request> rest = TakeRequests();
         requests.insert(requests.end(), rest.begin(), rest.end());
         ExpectStream(requests, 0, bytes);
-        worker().connected = false;
     });
 }
 
@@ -145,16 +136,13 @@ TEST_F(PumpTest, BacksOffWhileTheQueueIsFull)
 TEST_F(PumpTest, ChunksShrinkToFitAQueueMessage)
 {
     Run([&](HeadlessWindow& w) {
-        Connect();
-        StartWithFile(w, input, "S");
-        TakeRequests();
+        StartSession(w);
         const std::string bytes(100000, '\xff');
         Append(input, bytes);
         w.fireTimer(1);
         const std::vector<Request> requests = TakeRequests();
         EXPECT_GE(requests.size(), 4u);
         ExpectStream(requests, 0, bytes);
-        worker().connected = false;
     });
 }
 
@@ -196,7 +184,6 @@ TEST_F(PumpTest, GetcacheReplays)
         }
         Reply(w, R"({"func":"session_cmd","cmd":"send","status":0,"data":{"msgtype":"other","licenseid":"p7"}})");
         EXPECT_TRUE(TakeRequests().empty());
-        worker().connected = false;
     });
 }
 
@@ -207,9 +194,7 @@ TEST_F(PumpTest, GetcacheReplays)
 TEST_F(PumpTest, LongReplayIsPacedAndComplete)
 {
     Run([&](HeadlessWindow& w) {
-        Connect();
-        StartWithFile(w, input, "S");
-        TakeRequests();
+        StartSession(w);
         const std::string cache = Pattern(10 << 20, 7);
         dlg().m_strCache = cache;
 
@@ -238,7 +223,6 @@ TEST_F(PumpTest, LongReplayIsPacedAndComplete)
         const std::vector<Request> replaced = TakeRequests();
         ASSERT_FALSE(replaced.empty());
         EXPECT_EQ(5242880, replaced[0].streampos());
-        worker().connected = false;
     });
 }
 
@@ -275,7 +259,6 @@ TEST_F(PumpTest, BroadcastsFromTheServer)
             Broadcast(w, data);
             EXPECT_EQ("keep", dlg().m_strCache) << data;
         }
-        worker().connected = false;
     });
 }
 

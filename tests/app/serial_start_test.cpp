@@ -89,7 +89,6 @@ TEST_F(SerialStartTest, TypedPortAndNextBecomeAPair)
             stream += r.stream();
         EXPECT_EQ("serial bytes", stream);
         w.click(IDC_STOP);
-        worker().connected = false;
     });
 }
 

@@ -122,6 +122,21 @@ protected:
         return w.runUntil([&] { return w.text(IDC_SESSION_STATUS) == text; });
     }
 
+    // Once connected, in session "S" with `cache` as the stream so far, the
+    // peer asks for all of it on behalf of `sender`. False when the window
+    // never reports the connection.
+    bool AskForReplay(HeadlessWindow& w, const std::string& cache, const std::string& sender)
+    {
+        if (!WaitForStatus(w, "Connected"))
+            return false;
+        settings.m_strJobname = "S";
+        dlg().m_strCache = cache;
+        peer_->sendFrame(R"({"func":"session_cmd","cmd":"send","status":0,"sessionid":"S",)"
+                         R"("data":{"msgtype":"getcache","licenseid":")" +
+                         sender + R"(","cachepos":"0"}})");
+        return true;
+    }
+
     std::unique_ptr<tools::TlsPeer> peer_;
 
 private:
@@ -189,11 +204,7 @@ TEST_F(SessionTest, TenMegabyteReplayArrivesComplete)
     for (std::size_t i = 0; i < cache.size(); ++i)
         cache[i] = static_cast<char>((i * 7 + i / 4096) % 256);
     Run([&](HeadlessWindow& w) {
-        ASSERT_TRUE(WaitForStatus(w, "Connected"));
-        settings.m_strJobname = "S";
-        dlg().m_strCache = cache;
-        peer_->sendFrame(R"({"func":"session_cmd","cmd":"send","status":0,"sessionid":"S",)"
-                         R"("data":{"msgtype":"getcache","licenseid":"SESSION_OWNER","cachepos":"0"}})");
+        ASSERT_TRUE(AskForReplay(w, cache, "SESSION_OWNER"));
         std::size_t expected = 0;
         ASSERT_TRUE(w.runUntil(
             [&] {
@@ -222,11 +233,7 @@ TEST_F(SessionTest, ClosingMidReplay)
     const std::string cache(32 << 20, 'r');
     HoldAtFirstSend();
     Run([&](HeadlessWindow& w) {
-        ASSERT_TRUE(WaitForStatus(w, "Connected"));
-        settings.m_strJobname = "S";
-        dlg().m_strCache = cache;
-        peer_->sendFrame(R"({"func":"session_cmd","cmd":"send","status":0,"sessionid":"S",)"
-                         R"("data":{"msgtype":"getcache","licenseid":"p2","cachepos":"0"}})");
+        ASSERT_TRUE(AskForReplay(w, cache, "p2"));
         const bool held = w.runUntil([&] { return Held(); });
         w.close();
         Release();

@@ -1,49 +1,20 @@
 #include "tests/app/window_fixture.hpp"
 
-#include "app/text_forms.hpp"
-#include "json/json_text.hpp"
-#include "json/json_value.hpp"
 #include "res/resource.hpp"
+#include "tools/message.hpp"
+#include "tools/stream_chunks.hpp"
 #include "worker/text_queue.hpp"
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace apptest {
-
-namespace {
-
-std::string Narrow(const JsonValue& value)
-{
-    return WideToWindow(value.string);
-}
-
-std::string Base64Decode(const std::string& text)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const auto value = alphabet.find(c);
-        if (value == std::string::npos)
-            continue;
-        bits = (bits << 6) | unsigned(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes += char((bits >> count) & 0xFF);
-        }
-    }
-    return bytes;
-}
-
-}  // namespace
 
 std::string Request::stream() const
 {
     const auto it = data.find("stream");
-    return it == data.end() ? std::string() : Base64Decode(it->second);
+    return it == data.end() ? std::string() : tools::DecodeStream(it->second).value_or("");
 }
 
 long long Request::streampos() const
@@ -56,19 +27,11 @@ Request ParseRequest(const std::string& text)
 {
     Request request;
     request.text = text;
-    const std::unique_ptr<JsonValue> value = ParseText(text.c_str());
-    if (!value)
-        return request;
-    for (const auto& [key, member] : value->object) {
-        if (key == u"func")
-            request.func = Narrow(*member);
-        else if (key == u"cmd")
-            request.cmd = Narrow(*member);
-        else if (key == u"sessionid")
-            request.sessionid = Narrow(*member);
-        else if (key == u"data")
-            for (const auto& [name, entry] : member->object)
-                request.data[WideToWindow(name)] = Narrow(*entry);
+    if (const std::optional<tools::Message> message = tools::FromWire(text)) {
+        request.func = message->func;
+        request.cmd = message->cmd.value_or("");
+        request.sessionid = message->sessionid.value_or("");
+        request.data = message->data.value_or(tools::TextMap{});
     }
     return request;
 }
@@ -112,7 +75,17 @@ void WindowTest::Run(const ui::HeadlessWindow::Driver& driver)
 {
     if (!dlg_)
         Make();
-    backend.setDriver(driver);
+    if (options.startWorker) {
+        backend.setDriver(driver);
+    } else {
+        // The stand-in worker leaves with the driver, also after a failed
+        // assertion: closing must not queue requests for it or find it still
+        // connected when it stops.
+        backend.setDriver([this, driver](ui::HeadlessWindow& w) {
+            driver(w);
+            worker().connected = false;
+        });
+    }
     dlg_->doModal();
 }
 
@@ -135,6 +108,13 @@ void WindowTest::Reply(ui::HeadlessWindow& w, const std::string& text)
 {
     worker().PostToWindow(text);
     w.poll();
+}
+
+void WindowTest::StartSession(ui::HeadlessWindow& w)
+{
+    Connect();
+    StartWithFile(w, input, "S");
+    TakeRequests();
 }
 
 void WindowTest::StartWithFile(ui::HeadlessWindow& w, const std::string& file, const std::string& session,

@@ -50,7 +50,8 @@ protected:
     // Destroys the window as the program does after its modal run (Stop, the
     // pause, the worker's Stop).
     void Destroy();
-    // Runs the window modally with `driver` acting as the user.
+    // Runs the window modally with `driver` acting as the user; a stand-in
+    // worker counts as disconnected once the driver returns.
     void Run(const ui::HeadlessWindow::Driver& driver);
 
     // Stand-in worker: the window's SocketThread counts as connected and the
@@ -64,6 +65,9 @@ protected:
     // `file` in the open-file dialog.
     void StartWithFile(ui::HeadlessWindow& w, const std::string& file, const std::string& session = "S",
                        const std::string& password = "pw");
+    // Connects the stand-in worker, starts session "S" on the input file and
+    // drops the session check.
+    void StartSession(ui::HeadlessWindow& w);
     // Appends bytes to a file.
     static void Append(const std::string& path, const std::string& bytes);
 

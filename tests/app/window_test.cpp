@@ -88,7 +88,6 @@ TEST_F(MainWindowTest, StartValidationInOrder)
             EXPECT_TRUE(TakeRequests().empty()) << c.message;
             EXPECT_EQ("Waiting...", w.text(IDC_INPUT_STATUS));
         }
-        worker().connected = false;
     });
 }
 
@@ -118,7 +117,6 @@ TEST_F(MainWindowTest, StartInFileMode)
         EXPECT_EQ(nullptr, dlg().m_pComm);
         EXPECT_EQ("input opened", w.text(IDC_INPUT_STATUS));
         EXPECT_TRUE(TakeRequests().empty());
-        worker().connected = false;
     });
     EXPECT_EQ((std::vector<std::string>{"/var/log/", dir.path() + "/"}), backend.responder().openFileRequests());
 }
@@ -137,7 +135,6 @@ TEST_F(MainWindowTest, StartInComModeWithoutPort)
             EXPECT_TRUE(TakeRequests().empty());
         }
         EXPECT_EQ(0, settings.m_nPort);  // no digits read as 0
-        worker().connected = false;
     });
 }
 
@@ -147,9 +144,7 @@ TEST_F(MainWindowTest, StartInComModeWithoutPort)
 TEST_F(MainWindowTest, WayIntoTheSession)
 {
     Run([&](HeadlessWindow& w) {
-        Connect();
-        StartWithFile(w, input, "S", "pw");
-        TakeRequests();
+        StartSession(w);
         Reply(w, R"({"func":"session_check","status":0,"sessionid":"S"})");
         std::vector<Request> requests = TakeRequests();
         ASSERT_EQ(1u, requests.size());
@@ -185,7 +180,6 @@ TEST_F(MainWindowTest, WayIntoTheSession)
         EXPECT_EQ("Session error:", w.text(IDC_SESSION_STATUS));
         Reply(w, R"({"func":"session_disconnect","cmd":"session_disconnect","status":0,"sessionid":"T"})");
         EXPECT_EQ("Session disconnected.", w.text(IDC_SESSION_STATUS));
-        worker().connected = false;
     });
 }
 
@@ -203,7 +197,6 @@ TEST_F(MainWindowTest, ConnectionStatus)
         worker().host = "10.1.2.3";
         Reply(w, R"({"func":"connection_start","status":0})");
         EXPECT_EQ("LAN Connected", w.text(IDC_SESSION_STATUS));
-        worker().connected = false;
     });
 }
 
@@ -212,9 +205,7 @@ TEST_F(MainWindowTest, ConnectionStatus)
 TEST_F(MainWindowTest, Stop)
 {
     Run([&](HeadlessWindow& w) {
-        Connect();
-        StartWithFile(w, input, "S");
-        TakeRequests();
+        StartSession(w);
         dlg().m_strCache = "kept";
         w.click(IDC_STOP);
         const std::vector<Request> requests = TakeRequests();
@@ -224,7 +215,6 @@ TEST_F(MainWindowTest, Stop)
         EXPECT_EQ("input closed", w.text(IDC_INPUT_STATUS));
         EXPECT_FALSE(dlg().m_pComm->m_bOpen);
         EXPECT_EQ("kept", dlg().m_strCache);
-        worker().connected = false;
     });
 }
 
@@ -265,7 +255,6 @@ TEST_F(MainWindowTest, UsersAndRemove)
         Reply(w, R"({"func":"session_cmd","cmd":"users","status":0,"data":{}})");
         EXPECT_EQ(0, w.count(IDC_USERS));
         EXPECT_TRUE(dlg().m_userIds.empty());
-        worker().connected = false;
     });
 }
 
@@ -284,7 +273,6 @@ TEST_F(MainWindowTest, ShowPassword)
         w.click(IDC_START);  // fails later, on the name
         w.type(IDC_PASSWORD, "second");
         w.click(IDC_SHOW_PASSWORD);
-        worker().connected = false;
     });
     EXPECT_EQ((std::vector<std::string>{"Password: ", "No connection available.", "Password: ",
                                         "Session name required.", "Password: first"}),
@@ -309,7 +297,6 @@ TEST_F(MainWindowTest, ServerSwitchQuestion)
         w.setFocus(IDC_JOBNAME);
         w.pressKey(ui::kKeyReturn);
         ASSERT_TRUE(w.runUntil([&] { return w.ended(); }, std::chrono::seconds(10)));
-        worker().connected = false;
     });
     EXPECT_EQ((std::vector<std::string>{question, question, question}), messages());
     EXPECT_EQ("other:4020", settings.m_strServer);
