@@ -1,6 +1,7 @@
 #include "app/app_settings.hpp"
 
 #include "res/dialog_template.hpp"
+#include "ui/wx/wx_text.hpp"
 
 #include <wx/fileconf.h>
 
@@ -12,17 +13,6 @@
 namespace {
 
 constexpr const char* kGroup = "/Comm";
-
-wxString FromUtf8(const std::string& text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
-std::string ToUtf8(const wxString& text)
-{
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::string(utf8.data(), utf8.length());
-}
 
 std::string FolderOf(const std::string& path)
 {
@@ -42,7 +32,7 @@ void MakeFolders(const std::string& folder)
 
 std::unique_ptr<wxFileConfig> OpenConfig(const std::string& path)
 {
-    auto config = std::make_unique<wxFileConfig>("Veltrop", "Quorvane", FromUtf8(path), wxString(),
+    auto config = std::make_unique<wxFileConfig>("Veltrop", "Quorvane", ui::toWx(path), wxString(),
                                                  wxCONFIG_USE_LOCAL_FILE);
     config->SetUmask(077);
     config->SetPath(kGroup);
@@ -75,18 +65,18 @@ void CAppSettings::Load()
     wxString text;
     long number = 0;
 
-    config->Read("Server", &text, FromUtf8(res::kDefaultServerAddress));
-    m_strServer = ToUtf8(text);
+    config->Read("Server", &text, ui::toWx(res::kDefaultServerAddress));
+    m_strServer = ui::fromWx(text);
     config->Read("Port", &number, 20L);
     m_nPort = static_cast<int>(number);
     config->Read("Type", &number, 0L);
     m_nType = static_cast<int>(number);
     config->Read("Jobname", &text, wxString());
-    m_strJobname = ToUtf8(text);
+    m_strJobname = ui::fromWx(text);
     config->Read("Username", &text, wxString());
-    m_strUsername = ToUtf8(text);
+    m_strUsername = ui::fromWx(text);
     config->Read("Folder", &text, wxString());
-    m_strFolder = ToUtf8(text);
+    m_strFolder = ui::fromWx(text);
     config->Read("Public", &number, 1L);
     m_bPublic = number == 1;
 }
@@ -95,12 +85,12 @@ bool CAppSettings::Save() const
 {
     MakeFolders(FolderOf(m_strPath));
     const std::unique_ptr<wxFileConfig> config = OpenConfig(m_strPath);
-    bool written = config->Write("Server", FromUtf8(m_strServer));
+    bool written = config->Write("Server", ui::toWx(m_strServer));
     written = config->Write("Port", static_cast<long>(m_nPort)) && written;
     written = config->Write("Type", static_cast<long>(m_nType)) && written;
-    written = config->Write("Jobname", FromUtf8(m_strJobname)) && written;
-    written = config->Write("Username", FromUtf8(m_strUsername)) && written;
-    written = config->Write("Folder", FromUtf8(m_strFolder)) && written;
+    written = config->Write("Jobname", ui::toWx(m_strJobname)) && written;
+    written = config->Write("Username", ui::toWx(m_strUsername)) && written;
+    written = config->Write("Folder", ui::toWx(m_strFolder)) && written;
     written = config->Write("Public", m_bPublic ? 1L : 0L) && written;
     return config->Flush() && written;
 }

@@ -1,5 +1,6 @@
 #include "ui/wx/wx_backend.hpp"
 
+#include "ui/wx/wx_text.hpp"
 #include "ui/wx/wx_window.hpp"
 
 #include <wx/app.h>
@@ -8,18 +9,9 @@
 
 namespace ui {
 
-namespace {
-
-wxString toWx(const std::string& text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
-}  // namespace
-
 std::string WxBackend::appName() const
 {
-    return wxTheApp ? std::string(wxTheApp->GetAppName().utf8_str()) : std::string("Veltrop");
+    return wxTheApp ? fromWx(wxTheApp->GetAppName()) : std::string("Veltrop");
 }
 
 int WxBackend::messageBox(const std::string& text, MessageBoxKind kind)
@@ -47,7 +39,7 @@ std::optional<std::string> WxBackend::openFile(const std::string& initialName)
                         wxFileSelectorDefaultWildcardStr, wxFD_OPEN);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
-    return std::string(dialog.GetPath().utf8_str());
+    return fromWx(dialog.GetPath());
 }
 
 std::unique_ptr<Window> WxBackend::createWindow(const res::DialogTemplate& dialog, WindowEvents& events)

@@ -3,6 +3,7 @@
 #include "res/icon.hpp"
 #include "res/resource.hpp"
 #include "ui/wx/up_down.hpp"
+#include "ui/wx/wx_text.hpp"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -26,17 +27,6 @@ namespace ui {
 using res::ControlKind;
 
 namespace {
-
-wxString toWx(const std::string& text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
-std::string fromWx(const wxString& text)
-{
-    wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::string(utf8.data(), utf8.length());
-}
 
 // Window ids of our own events; far from the template's control ids.
 constexpr int kPostedEventId = 30001;
