@@ -1,6 +1,7 @@
 #include "net/ssl_client.hpp"
 
 #include <chrono>
+#include <utility>
 
 #include <boost/asio/connect.hpp>
 #include <openssl/x509.h>
@@ -93,9 +94,9 @@ bool SSLclient::verifyCertificate(bool preverified, asio::ssl::verify_context& c
     return preverified;
 }
 
-void SSLclient::write(const std::string& text)
+void SSLclient::write(std::string text)
 {
-    asio::post(ioService, [this, text]() { doWrite(text); });
+    asio::post(ioService, [this, text = std::move(text)]() { doWrite(text); });
 }
 
 void SSLclient::poll(bool block)

@@ -48,8 +48,9 @@ public:
     SSLclient(const SSLclient&) = delete;
     SSLclient& operator=(const SSLclient&) = delete;
 
-    // Queues one frame with a copy of text; it goes out in a later poll.
-    void write(const std::string& text);
+    // Queues one frame holding text (pass it by std::move when it is not used
+    // afterwards, so a large request is not copied); it goes out in a later poll.
+    void write(std::string text);
     // block false: runs the ready handlers and keeps one header read going.
     // block true: runs until the queued frames are written and the
     // outstanding header read has completed; starts no new read.
@@ -69,7 +70,7 @@ private:
     bool verifyCertificate(bool preverified, boost::asio::ssl::verify_context& context);
 
     // NetString framing (ssl_client_frames.cpp).
-    void doWrite(std::string text);
+    void doWrite(const std::string& text);
     void startRead();
     void handleReadHeader(const boost::system::error_code& error);
     void readPayload(std::size_t length);

@@ -25,9 +25,13 @@ constexpr std::size_t keptDigits = 11;
 
 }  // namespace
 
-void SSLclient::doWrite(std::string text)
+void SSLclient::doWrite(const std::string& text)
 {
-    const std::string frame = std::to_string(text.size()) + ":" + text + ",";
+    std::string frame = std::to_string(text.size());
+    frame.reserve(frame.size() + text.size() + 2);
+    frame += ':';
+    frame.append(text);
+    frame += ',';
     boost::system::error_code error;
     asio::write(*stream, asio::buffer(frame), error);
     if (error) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "net/ssl_client.hpp"
 #include "platform/log.hpp"
@@ -136,7 +137,7 @@ void SocketThread::ServiceOnce()
         if (client) {
             std::string text;
             if (TakeRequest(text))
-                client->write(text);
+                client->write(std::move(text));
             else if (NowSeconds() > lastKeepalive + keepaliveAfter.count())
                 SendKeepalive();
             client->poll(false);
