@@ -13,15 +13,9 @@
 
 namespace {
 
-std::u16string Decimal(std::uint64_t value)
-{
-    const std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
-
 ArgMap ChunkArgs(std::string_view bytes, std::uint64_t pos)
 {
-    return ArgMap{{keys::stream, StreamText(bytes)}, {keys::streampos, Decimal(pos)}};
+    return ArgMap{{keys::stream, StreamText(bytes)}, {keys::streampos, WidenAscii(std::to_string(pos))}};
 }
 
 }  // namespace
