@@ -6,6 +6,7 @@
 #include "platform/dynamic_library.hpp"
 #include "res/resource.hpp"
 #include "tests/app/window_fixture.hpp"
+#include "tests/support/runtime_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -30,9 +30,7 @@ protected:
         if (IsSkipped())
             return;
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
-            savedRuntime_ = runtime;
-        setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        runtime_.emplace();
         options.pairLibrary.m_strName = VSPDCTL_PATH;
         options.pairLibrary.m_sleep = [](std::uint32_t) {};
     }
@@ -51,14 +49,10 @@ protected:
             }
             platform::FreeLibrary(library);
         }
-        if (savedRuntime_)
-            setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        runtime_.reset();
     }
 
-    testsupport::TempDir runtime_;
-    std::optional<std::string> savedRuntime_;
+    std::optional<testsupport::RuntimeDirOverride> runtime_;
 };
 
 TEST_F(SerialStartTest, TypedPortAndNextBecomeAPair)
@@ -73,7 +67,7 @@ TEST_F(SerialStartTest, TypedPortAndNextBecomeAPair)
         EXPECT_EQ(20, settings.m_nPort);
         ASSERT_EQ(1u, TakeRequests().size());  // the session check
 
-        const std::string nearEnd = runtime_.path() + "/veltrop/ports/COM20";
+        const std::string nearEnd = runtime_->path() + "/veltrop/ports/COM20";
         const int fd = open(nearEnd.c_str(), O_WRONLY | O_NOCTTY);
         ASSERT_GE(fd, 0) << nearEnd;
         ASSERT_EQ(12, write(fd, "serial bytes", 12));
