@@ -17,14 +17,15 @@ configure "$root/build"
 cmake --build "$root/build" -j "$jobs"
 
 # Address and undefined-behaviour sanitizers over the parsing and encoding
-# tests; thread sanitizer over the tests that run the worker thread.
+# tests and the fuzz targets; thread sanitizer over the tests that run the
+# worker thread.
 for kind in asan tsan; do
   case $kind in
-    asan) sanitize=address,undefined ;;
-    tsan) sanitize=thread ;;
+    asan) sanitize=address,undefined fuzz=ON ;;
+    tsan) sanitize=thread fuzz=OFF ;;
   esac
   dir="$root/build-$kind"
-  CXX=clang++ configure "$dir" -DVELTROP_SANITIZE=$sanitize -DVELTROP_GUI=OFF -DVELTROP_BENCH=OFF
+  CXX=clang++ configure "$dir" -DVELTROP_SANITIZE=$sanitize -DVELTROP_FUZZ=$fuzz -DVELTROP_GUI=OFF -DVELTROP_BENCH=OFF
   cmake --build "$dir" -j "$jobs" --target ${kind}_tests
   "$root/scripts/in-netns.sh" ctest --test-dir "$dir" -L "^$kind\$" --output-on-failure -j "$jobs"
 done
