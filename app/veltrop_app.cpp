@@ -29,7 +29,7 @@ bool CVeltropApp::OnInit()
 
     // Ending the program from outside (SIGTERM at logout, Ctrl-C in the
     // terminal that started it) closes the window as its close box does, so
-    // the session is left, the settings saved and the queue names removed.
+    // the session is left and the settings saved.
     // wxWidgets calls the handler from its event loop, not from the signal.
     const SignalHandler closeWindow = [](int) {
         if (CVeltropDlg* window = MainWindow())
@@ -43,7 +43,7 @@ bool CVeltropApp::OnInit()
     try {
         dialog = std::make_unique<CVeltropDlg>(backend, theSettings);
     } catch (const std::exception& error) {
-        // The system refused the message queues.
+        // The worker could not be set up (no thread to be had).
         backend.messageBox(error.what(), ui::MessageBoxKind::ok);
         return false;
     }

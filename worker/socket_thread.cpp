@@ -84,8 +84,8 @@ void SocketThread::Stop()
 
 void SocketThread::CreateQueues()
 {
-    // A run that crashed leaves its queues behind, and creation would fail
-    // on them.
+    // A worker object of this process that was never destroyed leaves its
+    // queue names behind, and creation would fail on them.
     TextQueue::Remove(main2backName);
     TextQueue::Remove(back2mainName);
     windowMain2back = TextQueue::Create(main2backName);

@@ -1,7 +1,8 @@
 // The worker object. It owns the connection to the session server, the LAN
 // announcement listener, the worker thread that does all network work, and
-// the two named queues between the window thread and the worker thread with
-// the four handles to them:
+// the two queues between the window thread and the worker thread with the
+// four handles to them (in-process queues: nothing of them is visible outside
+// this process):
 //   "main2back": requests from the window, which the worker writes to the
 //                server unchanged;
 //   "back2main": frame payloads from the server and the worker's own failure
@@ -74,11 +75,11 @@ public:
     // --- window thread ---
 
     // Does nothing while connected or once the worker thread runs. Otherwise
-    // removes queues a crashed run left behind, creates both queues afresh
-    // (throws boost::interprocess::interprocess_exception when the system
-    // refuses), takes host and port from "host:port" (without a colon both
-    // keep their values), keeps the certificate file name and starts the
-    // worker thread, which connects by itself. Returns true.
+    // removes queues an earlier worker object of this process left behind,
+    // creates both queues afresh, takes host and port from "host:port"
+    // (without a colon both keep their values), keeps the certificate file
+    // name and starts the worker thread, which connects by itself. Returns
+    // true.
     bool Start(const std::string& server, const std::string& certificateFile);
     // Start without the worker thread: queues, host, port and certificate
     // file only. Lets the window side be driven against a stand-in worker.

@@ -1,66 +1,114 @@
 #include "worker/text_queue.hpp"
 
-#include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
 #include <utility>
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
+// The queue behind every handle of one name.
+class TextChannel {
+public:
+    std::mutex mutex;                  // guards texts
+    std::condition_variable notFull;   // a text was taken
+    std::condition_variable notEmpty;  // a text was added
+    std::deque<std::string> texts;     // at most TextQueue::capacity, oldest first
+};
 
-namespace ipc = boost::interprocess;
+namespace {
 
-TextQueue::TextQueue(std::unique_ptr<ipc::message_queue> queue)
-    : queue_(std::move(queue)), buffer_(messageSize)
+// The names this process has created and not yet removed. A name keeps its
+// queue even while no handle is open, as a created queue does until removed.
+struct Registry {
+    std::mutex mutex;  // guards byName
+    std::map<std::string, std::shared_ptr<TextChannel>> byName;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+// Queues the text, cut at its first NUL, once waitForRoom (called with the
+// queue locked and the condition it waits for) says there is room; false,
+// with nothing queued, for a text too long or when no room came.
+template <typename WaitForRoom>
+bool Put(TextChannel& channel, const std::string& text, WaitForRoom waitForRoom)
+{
+    if (text.size() > TextQueue::maxText)
+        return false;
+    std::unique_lock<std::mutex> lock(channel.mutex);
+    if (!waitForRoom(lock, [&channel] { return channel.texts.size() < TextQueue::capacity; }))
+        return false;
+    channel.texts.push_back(text.substr(0, text.find('\0')));
+    lock.unlock();
+    channel.notEmpty.notify_one();
+    return true;
+}
+
+}  // namespace
+
+TextQueue::TextQueue(std::shared_ptr<TextChannel> channel) : channel_(std::move(channel))
 {
 }
 
 std::unique_ptr<TextQueue> TextQueue::Create(const char* name)
 {
-    auto queue = std::make_unique<ipc::message_queue>(ipc::create_only, name, capacity, messageSize);
-    return std::unique_ptr<TextQueue>(new TextQueue(std::move(queue)));
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto created = registry.byName.emplace(name, std::make_shared<TextChannel>());
+    if (!created.second)
+        throw std::runtime_error(std::string("message queue \"") + name + "\" already exists");
+    return std::unique_ptr<TextQueue>(new TextQueue(created.first->second));
 }
 
 std::unique_ptr<TextQueue> TextQueue::Open(const char* name)
 {
-    auto queue = std::make_unique<ipc::message_queue>(ipc::open_only, name);
-    return std::unique_ptr<TextQueue>(new TextQueue(std::move(queue)));
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto found = registry.byName.find(name);
+    if (found == registry.byName.end())
+        throw std::runtime_error(std::string("no message queue \"") + name + "\"");
+    return std::unique_ptr<TextQueue>(new TextQueue(found->second));
 }
 
 bool TextQueue::Remove(const char* name)
 {
-    return ipc::message_queue::remove(name);
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    return registry.byName.erase(name) > 0;
 }
 
 std::size_t TextQueue::waiting() const
 {
-    return queue_->get_num_msg();
+    std::lock_guard<std::mutex> lock(channel_->mutex);
+    return channel_->texts.size();
 }
 
 bool TextQueue::send(const std::string& text)
 {
-    if (text.size() > maxText)
-        return false;
-    // c_str() supplies the terminating NUL that travels with the text.
-    queue_->send(text.c_str(), text.size() + 1, 0);
-    return true;
+    return Put(*channel_, text, [this](std::unique_lock<std::mutex>& lock, auto hasRoom) {
+        channel_->notFull.wait(lock, hasRoom);
+        return true;
+    });
 }
 
 bool TextQueue::sendWithin(const std::string& text, std::chrono::milliseconds wait)
 {
-    if (text.size() > maxText)
-        return false;
-    // The library measures its deadlines in universal time.
-    const auto deadline = boost::posix_time::microsec_clock::universal_time() +
-                          boost::posix_time::milliseconds(wait.count());
-    return queue_->timed_send(text.c_str(), text.size() + 1, 0, deadline);
+    return Put(*channel_, text, [this, wait](std::unique_lock<std::mutex>& lock, auto hasRoom) {
+        return channel_->notFull.wait_for(lock, wait, hasRoom);
+    });
 }
 
 std::string TextQueue::receive()
 {
-    ipc::message_queue::size_type received = 0;
-    unsigned int priority = 0;
-    queue_->receive(buffer_.data(), buffer_.size(), received, priority);
-    // The sender's NUL ends the text; a message without one (not ours) ends
-    // at its received size.
-    const void* nul = std::memchr(buffer_.data(), '\0', received);
-    std::size_t length = nul ? static_cast<const char*>(nul) - buffer_.data() : received;
-    return std::string(buffer_.data(), length);
+    std::unique_lock<std::mutex> lock(channel_->mutex);
+    channel_->notEmpty.wait(lock, [this] { return !channel_->texts.empty(); });
+    std::string text = std::move(channel_->texts.front());
+    channel_->texts.pop_front();
+    lock.unlock();
+    channel_->notFull.notify_one();
+    return text;
 }

@@ -1,35 +1,39 @@
-// One handle to a named, system-wide message queue that carries texts between
-// the window thread and the worker thread. Every message is the text followed
-// by one NUL byte, sent with priority 0, so the queue is first in, first out;
-// a receiver takes the bytes up to the first NUL, so a text with a NUL inside
-// arrives cut there. Each handle is used by one thread only (its receive
-// buffer is its own); the queue itself is locked by the library.
+// One handle to a message queue that carries texts between the window thread
+// and the worker thread of this process. The queue lives in this process's
+// memory only: no other process can see, read, remove or block it. Its name
+// is looked up in a registry of this process, so the window side creates it
+// and the worker side opens it by name, as two handles to one queue.
+//
+// The queue is first in, first out, holds at most `capacity` texts of at
+// most `maxText` bytes each, and keeps a text only up to its first NUL (the
+// byte that ends a text on the wire of the queue), so a text with a NUL
+// inside arrives cut there. Its own mutex guards the waiting texts and their
+// count; handles may be used from any thread.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include <boost/interprocess/ipc/message_queue.hpp>
+class TextChannel;
 
 class TextQueue {
 public:
     static constexpr std::size_t capacity = 128;       // messages that can wait
-    static constexpr std::size_t messageSize = 65536;  // bytes of one message
+    static constexpr std::size_t messageSize = 65536;  // bytes of one message, NUL included
     static constexpr std::size_t maxText = messageSize - 1;  // room for the NUL
 
-    // Create only: throws boost::interprocess::interprocess_exception when a
-    // queue of that name exists or cannot be made.
+    // Create only: throws std::runtime_error when a queue of that name
+    // exists in this process.
     static std::unique_ptr<TextQueue> Create(const char* name);
-    // Open only: throws when no queue of that name exists.
+    // Open only: throws std::runtime_error when no queue of that name exists.
     static std::unique_ptr<TextQueue> Open(const char* name);
-    // Removes the name; queues already open stay usable. False when there
-    // was nothing to remove.
+    // Removes the name; queues already open stay usable until their last
+    // handle goes. False when there was nothing to remove.
     static bool Remove(const char* name);
 
-    // Messages waiting now, read under the queue's own lock.
+    // Messages waiting now, read under the queue's lock.
     std::size_t waiting() const;
     // Blocks while the queue is full. Returns false, and sends nothing, for a
     // text longer than maxText.
@@ -41,8 +45,7 @@ public:
     std::string receive();
 
 private:
-    explicit TextQueue(std::unique_ptr<boost::interprocess::message_queue> queue);
+    explicit TextQueue(std::shared_ptr<TextChannel> channel);
 
-    std::unique_ptr<boost::interprocess::message_queue> queue_;
-    std::vector<char> buffer_;  // one whole message, for receive
+    std::shared_ptr<TextChannel> channel_;
 };

@@ -29,7 +29,7 @@ int ConsoleFrontEnd::run(CAppSettings& settings)
     try {
         dialog = std::make_unique<CVeltropDlg>(backend_, settings);
     } catch (const std::exception& error) {
-        // The system refused the message queues.
+        // The worker could not be set up (no thread to be had).
         out_ << "Message: " << error.what() << std::endl;
         return 1;
     }

@@ -1,5 +1,6 @@
 // A fixture for tests that create the real queues. Their names are
-// system-wide, so every test starts and ends without them. A worker object
+// registered for the whole process, so every test starts and ends without
+// them. A worker object
 // joins the LAN announcement group when it is made, so these tests run only
 // inside scripts/in-netns.sh, where that stays on loopback.
 #pragma once

@@ -10,8 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/interprocess/exceptions.hpp>
-
 #include "tests/support/log_capture.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/worker/queues_test.hpp"
@@ -90,21 +88,22 @@ TEST_F(QueuesTest, FullQueueRefusesTheNextText)
     EXPECT_EQ("t0", text);
 }
 
-// Queues a crashed run left behind, with other sizes and messages in them,
-// are replaced by fresh empty queues of the right size.
+// Queues an earlier worker object left behind (never removed, messages still
+// in them) are replaced by fresh empty queues; a handle still open to an old
+// queue no longer reaches the new one.
 TEST_F(QueuesTest, StartReplacesStaleQueues)
 {
-    namespace ipc = boost::interprocess;
-    {
-        ipc::message_queue stale1(ipc::create_only, SocketThread::main2backName, 4, 16);
-        ipc::message_queue stale2(ipc::create_only, SocketThread::back2mainName, 4, 16);
-        stale1.send("old", 4, 0);
-        stale2.send("old", 4, 0);
-    }
+    TextQueue::Create(SocketThread::main2backName)->send("old");
+    const auto oldBack2main = TextQueue::Create(SocketThread::back2mainName);
+    oldBack2main->send("old");
+
     auto worker = Started();
     EXPECT_EQ(0u, Waiting(SocketThread::main2backName));
     EXPECT_EQ(0u, Waiting(SocketThread::back2mainName));
     EXPECT_TRUE(worker->SendToWorker(std::string(TextQueue::maxText, 'a')));
+    worker->PostToWindow("new");
+    EXPECT_EQ(1u, oldBack2main->waiting());
+    EXPECT_EQ("new", worker->ReceiveReply());
 }
 
 // Start (here its part without the thread) takes host and port from the first
@@ -234,8 +233,8 @@ TEST_F(QueuesTest, DestructorRemovesTheQueues)
     testsupport::LogCapture log;
     Started().reset();
     EXPECT_EQ(1, log.count("removing message queues"));
-    EXPECT_THROW(TextQueue::Open(SocketThread::main2backName), boost::interprocess::interprocess_exception);
-    EXPECT_THROW(TextQueue::Open(SocketThread::back2mainName), boost::interprocess::interprocess_exception);
+    EXPECT_THROW(TextQueue::Open(SocketThread::main2backName), std::runtime_error);
+    EXPECT_THROW(TextQueue::Open(SocketThread::back2mainName), std::runtime_error);
 }
 
 }  // namespace
