@@ -17,6 +17,21 @@ if [ -z "${VELTROP_NETNS:-}" ]; then
   echo "skipped: needs the loopback-only namespace (scripts/in-netns.sh)"
   exit 77
 fi
+# The scenarios with a relay of another user look at /dev/shm, so they get
+# one of their own, which nothing else on the machine writes into: a fresh
+# tmpfs in a mount namespace of their own.
+case $scenario in
+  two_users | killed_relay)
+    if [ -z "${E2E_OWN_SHM:-}" ]; then
+      if [ "$(id -u)" -ne 0 ]; then
+        echo "skipped: running a relay as another user needs root"
+        exit 77
+      fi
+      exec unshare -m -- bash -c 'mount -t tmpfs -o mode=1777 e2e-shm /dev/shm &&
+        E2E_OWN_SHM=1 exec bash "$0" "$@"' "$0" "$@"
+    fi
+    ;;
+esac
 here=$(dirname "$(realpath "$0")")
 . "$here/e2e_lib.sh"
 
@@ -121,8 +136,7 @@ two_providers() {
   wait_line 60 "$work/relay1.out" "$opened"
   append_bursts "$work/source1" "$work/input1.log" 0 $first
   wait_line 60 "$work/relay1.out" "Data transferred: $first"
-  # Message queues are names on the machine: the second relay has its own.
-  RELAY_WRAP="unshare -i" start_relay relay2 --session Two --user Second --file "$work/input2.log"
+  start_relay relay2 --session Two --user Second --file "$work/input2.log"
   local relay2=$relay_pid
   wait_line 60 "$work/relay2.out" "Session status: Session name in use. Hit start to join as alternate provider."
   kill -USR1 "$relay2"
@@ -138,6 +152,65 @@ two_providers() {
   # The second relay's counter is its stream's length: its chunks went out
   # after the first relay's positions.
   wait_line 60 "$work/relay2.out" "Data transferred: $((first + second))"
+}
+
+# Relays of two users at once, this one and nobody: each starts while the
+# other runs, and each viewer receives its own relay's feed. Neither relay
+# maps or holds shared memory, and nothing is named in /dev/shm, so neither
+# user can read the other's requests (password included) or stream.
+two_users() {
+  local size=$((256 * 1024))
+  random_file "$work/mine.src" $size
+  random_file "$work/theirs.src" $size
+  : >"$work/mine.log"
+  start_relay mine --session Mine --file "$work/mine.log"
+  local mine=$relay_pid
+  wait_line 60 "$work/mine.out" "$opened"
+  start_other_relay theirs --session Theirs
+  local theirs=$relay_pid theirs_feed=$other_feed
+  wait_line 60 "$work/theirs.out" "$opened"
+  runs_as $other_uid "$theirs"
+  kill -0 "$mine" || fail "the first relay ended"
+  start_viewer mine_viewer Mine
+  start_viewer theirs_viewer Theirs
+  append_bursts "$work/mine.src" "$work/mine.log" 0 $size &
+  local writer=$!
+  append_bursts "$work/theirs.src" "$theirs_feed" 0 $size
+  wait "$writer"
+  wait_size 120 "$work/mine_viewer.bin" $size
+  wait_size 120 "$work/theirs_viewer.bin" $size
+  same_bytes "$work/mine.src" "$work/mine_viewer.bin"
+  same_bytes "$work/theirs.src" "$work/theirs_viewer.bin"
+  no_shared_memory "$mine" "$theirs"
+  shm_empty
+}
+
+# A relay killed with SIGKILL runs no shutdown. What it leaves behind stops
+# no later relay: neither one of another user nor one of the same user.
+killed_relay() {
+  local size=$((64 * 1024))
+  : >"$work/killed.log"
+  start_relay killed --session Killed --file "$work/killed.log"
+  local killed=$relay_pid
+  wait_line 60 "$work/killed.out" "$opened"
+  kill -KILL "$killed"
+  wait "$killed" 2>/dev/null
+  shm_empty
+
+  start_other_relay theirs --session Theirs
+  local theirs=$relay_pid
+  wait_line 60 "$work/theirs.out" "$opened"
+  runs_as $other_uid "$theirs"
+  : >"$work/again.log"
+  start_relay again --session Again --file "$work/again.log"
+  wait_line 60 "$work/again.out" "$opened"
+  random_file "$work/theirs.src" $size
+  start_viewer viewer Theirs
+  append_bursts "$work/theirs.src" "$other_feed" 0 $size
+  wait_size 120 "$work/viewer.bin" $size
+  same_bytes "$work/theirs.src" "$work/viewer.bin"
+  no_shared_memory "$theirs" "$relay_pid"
+  shm_empty
 }
 
 # The file feed again, relayed by the real window under Xvfb: xdotool types

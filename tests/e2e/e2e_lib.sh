@@ -8,6 +8,10 @@ e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$e2e_dir/../support/shell.sh"
 
 work=$(mktemp -d)
+# Folders of relays run as another user (start_other_relay), apart from the
+# work folder so that user reaches nothing of ours.
+others=$(mktemp -d)
+chmod 755 "$others"
 pids=()
 export XDG_CONFIG_HOME=$work/config
 export XDG_RUNTIME_DIR=$work/runtime
@@ -33,7 +37,7 @@ cleanup() {
     [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = socat ] && kill -TERM "$pid"
   done
   wait 2>/dev/null
-  rm -rf "$work"
+  rm -rf "$work" "$others"
 }
 trap cleanup EXIT
 
@@ -82,14 +86,61 @@ start_server() {
 
 # start_relay NAME [console options...]: the console front end with the
 # work folder as its working directory (certificates by bare name); its
-# output is NAME.out; sets relay_pid. RELAY_WRAP (e.g. "unshare -i") runs it
-# in namespaces of its own.
+# output is NAME.out; sets relay_pid.
 start_relay() {
   local name=$1; shift
-  (cd "$work" && exec ${RELAY_WRAP:-} "$console" --password-file "$work/password" "$@") \
+  (cd "$work" && exec "$console" --password-file "$work/password" "$@") \
     >"$work/$name.out" 2>&1 &
   relay_pid=$!
   pids+=("$relay_pid")
+}
+
+# start_other_relay NAME [console options...]: as start_relay, but as the
+# user nobody (uid 65534) with a home of its own (configuration, cache and
+# runtime folders, the trusted certificates, the password file, an empty feed
+# NAME.log), readable by that user only. The feed's path is $other_feed.
+other_uid=65534
+start_other_relay() {
+  local name=$1; shift
+  local home=$others/$name
+  mkdir -p "$home/config/Quorvane" "$home/cache" "$home/runtime"
+  cp "$work"/{cacert,newcert,LANcert}.pem "$work/password" "$home/"
+  cp "$XDG_CONFIG_HOME/Quorvane/Veltrop.conf" "$home/config/Quorvane/"
+  other_feed=$home/$name.log
+  : >"$other_feed"
+  chown -R "$other_uid:$other_uid" "$home"
+  chmod -R go-rwx "$home"
+  (cd "$home" && exec setpriv --reuid=$other_uid --regid=$other_uid --clear-groups \
+    env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    XDG_RUNTIME_DIR="$home/runtime" "$console" --password-file "$home/password" --file "$other_feed" "$@") \
+    >"$work/$name.out" 2>&1 &
+  relay_pid=$!
+  pids+=("$relay_pid")
+}
+
+# runs_as UID PID: the process runs with that real and effective user id.
+runs_as() {
+  read -r _ real effective _ < <(grep '^Uid:' "/proc/$2/status")
+  [ "$real" = "$1" ] && [ "$effective" = "$1" ] || fail "process $2 runs as $real/$effective, not $1"
+}
+
+# no_shared_memory PID...: none of the processes maps or holds open anything
+# in /dev/shm or /dev/mqueue, nor a System V segment.
+no_shared_memory() {
+  local pid
+  for pid in "$@"; do
+    [ -r "/proc/$pid/maps" ] || fail "process $pid has ended"
+    grep -E '/dev/shm/|/dev/mqueue/|/SYSV[0-9a-f]{8}' "/proc/$pid/maps" &&
+      fail "process $pid maps shared memory"
+    ls -l "/proc/$pid/fd" | grep -E ' -> /dev/(shm|mqueue)/' &&
+      fail "process $pid holds a shared-memory object open"
+  done
+  return 0
+}
+
+# shm_empty: nothing is named in /dev/shm (the scenario's own, see e2e.sh).
+shm_empty() {
+  [ -z "$(ls -A /dev/shm)" ] || fail "named objects in /dev/shm: $(ls -A /dev/shm | tr '\n' ' ')"
 }
 
 # start_viewer NAME SESSION: a viewer writing the session's stream to
