@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -31,16 +32,18 @@ Registry& TheRegistry()
     return registry;
 }
 
-// Queues the text, cut at its first NUL, once waitForRoom (called with the
-// queue locked and the condition it waits for) says there is room; false,
-// with nothing queued, for a text too long or when no room came.
-template <typename WaitForRoom>
-bool Put(TextChannel& channel, const std::string& text, WaitForRoom waitForRoom)
+// Queues the text, cut at its first NUL, once there is room: waiting for as
+// long as it takes, or at most `wait` when one is given. False, with nothing
+// queued, for a text too long or when no room came in time.
+bool Put(TextChannel& channel, const std::string& text, std::optional<std::chrono::milliseconds> wait)
 {
     if (text.size() > TextQueue::maxText)
         return false;
     std::unique_lock<std::mutex> lock(channel.mutex);
-    if (!waitForRoom(lock, [&channel] { return channel.texts.size() < TextQueue::capacity; }))
+    const auto hasRoom = [&channel] { return channel.texts.size() < TextQueue::capacity; };
+    if (!wait)
+        channel.notFull.wait(lock, hasRoom);
+    else if (!channel.notFull.wait_for(lock, *wait, hasRoom))
         return false;
     channel.texts.push_back(text.substr(0, text.find('\0')));
     lock.unlock();
@@ -89,17 +92,12 @@ std::size_t TextQueue::waiting() const
 
 bool TextQueue::send(const std::string& text)
 {
-    return Put(*channel_, text, [this](std::unique_lock<std::mutex>& lock, auto hasRoom) {
-        channel_->notFull.wait(lock, hasRoom);
-        return true;
-    });
+    return Put(*channel_, text, std::nullopt);
 }
 
 bool TextQueue::sendWithin(const std::string& text, std::chrono::milliseconds wait)
 {
-    return Put(*channel_, text, [this, wait](std::unique_lock<std::mutex>& lock, auto hasRoom) {
-        return channel_->notFull.wait_for(lock, wait, hasRoom);
-    });
+    return Put(*channel_, text, wait);
 }
 
 std::string TextQueue::receive()

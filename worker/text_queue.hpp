@@ -4,11 +4,11 @@
 // is looked up in a registry of this process, so the window side creates it
 // and the worker side opens it by name, as two handles to one queue.
 //
-// The queue is first in, first out, holds at most `capacity` texts of at
-// most `maxText` bytes each, and keeps a text only up to its first NUL (the
-// byte that ends a text on the wire of the queue), so a text with a NUL
-// inside arrives cut there. Its own mutex guards the waiting texts and their
-// count; handles may be used from any thread.
+// The queue is first in, first out and holds at most `capacity` texts of at
+// most `maxText` bytes each (a message of `messageSize` bytes is a text and
+// its terminating NUL). A text is kept only up to its first NUL, so a text
+// with a NUL inside arrives cut there. The queue's own mutex guards the
+// waiting texts and their count; handles may be used from any thread.
 #pragma once
 
 #include <chrono>
