@@ -57,7 +57,7 @@ TEST_F(PumpTest, ChunksContinueTheCache)
 {
     Run([&](HeadlessWindow& w) {
         StartSession(w);
-        dlg().m_strCache = std::string(10, 'c');
+        SetCache(std::string(10, 'c'));
         const std::string bytes = Pattern(2 * 32768 + 100);
         Append(input, bytes);
         w.fireTimer(1);
@@ -73,7 +73,7 @@ TEST_F(PumpTest, ChunksContinueTheCache)
         ExpectStream(requests, 10, bytes);
         EXPECT_EQ("65636", w.text(IDC_BYTES_RECEIVED));
         EXPECT_EQ("65646", w.text(IDC_TRANSFERRED));
-        EXPECT_EQ(std::string(10, 'c') + bytes, dlg().m_strCache);
+        EXPECT_EQ(std::string(10, 'c') + bytes, Cache());
 
         // An empty tick only refreshes the bytes-received counter.
         w.setText(IDC_BYTES_RECEIVED, "");
@@ -155,7 +155,7 @@ TEST_F(PumpTest, GetcacheReplays)
         Connect();
         settings.m_strJobname = "S";
         const std::string cache = Pattern(2 * 32768 + 100);
-        dlg().m_strCache = cache;
+        SetCache(cache);
 
         Getcache(w, "SESSION_OWNER", "0");
         std::vector<Request> requests = TakeRequests();
@@ -196,7 +196,7 @@ TEST_F(PumpTest, LongReplayIsPacedAndComplete)
     Run([&](HeadlessWindow& w) {
         StartSession(w);
         const std::string cache = Pattern(10 << 20, 7);
-        dlg().m_strCache = cache;
+        SetCache(cache);
 
         Getcache(w, "p7", "0");
         EXPECT_EQ(CVeltropDlg::kReplayQueueLimit, worker().QueuedRequests());
@@ -234,11 +234,11 @@ TEST_F(PumpTest, BroadcastsFromTheServer)
     Run([&](HeadlessWindow& w) {
         Connect();
         w.setText(IDC_TRANSFERRED, "0");
-        dlg().m_strCache = std::string(40, 'a');
+        SetCache(std::string(40, 'a'));
         Broadcast(w, R"("stream":"QUJD","streampos":"100")");
-        EXPECT_EQ(std::string(40, 'a') + std::string(60, '\0') + "ABC", dlg().m_strCache);
+        EXPECT_EQ(std::string(40, 'a') + std::string(60, '\0') + "ABC", Cache());
         Broadcast(w, R"("stream":"RA==","streampos":10)");
-        EXPECT_EQ(std::string(10, 'a') + "D", dlg().m_strCache);
+        EXPECT_EQ(std::string(10, 'a') + "D", Cache());
         EXPECT_EQ("0", w.text(IDC_TRANSFERRED));
 
         struct Case {
@@ -249,15 +249,15 @@ TEST_F(PumpTest, BroadcastsFromTheServer)
                        Case{R"("stream":"Q")", ""}, Case{R"("stream":"QUJD\u0000RA==")", "ABC"},
                        Case{R"("stream":"")", ""}}) {
             Broadcast(w, c.data);
-            EXPECT_EQ(c.added, dlg().m_strCache) << c.data;
+            EXPECT_EQ(c.added, Cache()) << c.data;
         }
 
-        dlg().m_strCache = "keep";
+        SetCache("keep");
         const std::string beyond = std::to_string(CVeltropDlg::kMaxStreamPosition + 1);
         for (const std::string& data : {std::string(R"("streampos":"0")"), std::string(R"("stream":"QQ","streampos":"-1")"),
                                         R"("stream":"QQ","streampos":")" + beyond + "\""}) {
             Broadcast(w, data);
-            EXPECT_EQ("keep", dlg().m_strCache) << data;
+            EXPECT_EQ("keep", Cache()) << data;
         }
     });
 }
