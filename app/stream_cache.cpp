@@ -33,11 +33,41 @@ void StreamCache::append(std::string_view bytes)
     }
 }
 
-void StreamCache::resize(std::uint64_t length)
+void StreamCache::appendZeros(std::uint64_t count)
 {
     static const char zeros[64 * 1024] = {};
-    while (size_ < length)
-        append(std::string_view(zeros, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, length - size_))));
+    for (std::uint64_t left = count; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, left));
+        append(std::string_view(zeros, n));
+        left -= n;
+    }
+}
+
+void StreamCache::padWithHole(std::uint64_t length)
+{
+    const std::size_t block = limits_.blockBytes;
+    appendZeros((block - (size_ - memoryStart_) % block) % block);
+    while (!blocks_.empty() && spillOldest()) {
+    }
+    if (!blocks_.empty() || (!file_.isOpen() && !openFile()))
+        return;
+    try {
+        file_.truncate(length);
+    } catch (const platform::FileError& e) {
+        failed(e.what());
+        return;
+    }
+    memoryStart_ = size_ = length;
+}
+
+void StreamCache::resize(std::uint64_t length)
+{
+    if (length > size_) {
+        if (length - size_ > limits_.blockBytes)
+            padWithHole(length);
+        appendZeros(length - size_);
+        return;
+    }
     if (length == size_)
         return;
 

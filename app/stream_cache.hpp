@@ -74,6 +74,12 @@ private:
         std::uint64_t end;
     };
 
+    void appendZeros(std::uint64_t count);
+    // A long run of zeros becomes a hole in the file, which takes neither
+    // disk space nor time to write: the memory part is completed with zeros
+    // and spilled whole, then the file is extended to `length`. When a spill
+    // fails, it stops there and the caller appends the rest as zero bytes.
+    void padWithHole(std::uint64_t length);
     // Before a new block is taken: spill, or when spilling fails and memory
     // is at its ceiling, drop the oldest blocks.
     void makeRoom();

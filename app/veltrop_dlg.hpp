@@ -6,10 +6,10 @@
 //
 // The window owns the worker, the input device, the bytes read but not yet
 // sent (m_strPending), the session stream (m_cache: everything sent or
-// received since the last Start; its length is the position of the next byte;
-// the older part on disk, see StreamCache) and the user list. Timer 1 pumps input into the session every 250 ms; the
-// worker's wake-up drains the server's replies into HandleConnectionStatus and
-// HandleSessionReply.
+// received since the last Start, its older part on disk; its length is the
+// position of the next byte) and the user list. Timer 1 pumps input into the
+// session every 250 ms; the worker's wake-up drains the server's replies into
+// HandleConnectionStatus and HandleSessionReply.
 //
 // Live input and stream replays share "main2back": each tick the input pump
 // goes first and may fill the queue to its 128 messages; replays then take

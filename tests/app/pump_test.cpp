@@ -280,7 +280,7 @@ TEST_F(PumpTest, BroadcastsFromTheServer)
 
 // A broadcast that cuts into the part of the stream already on disk, then
 // one that pads past the end; a replay from 0 gives exactly what is left,
-// and the cut gives the disk space back.
+// and neither the cut nor the padding takes disk space.
 TEST_F(PumpTest, BroadcastsCutIntoTheFileAndPadPastTheEnd)
 {
     Run([&](HeadlessWindow& w) {
@@ -297,9 +297,13 @@ TEST_F(PumpTest, BroadcastsCutIntoTheFileAndPadPastTheEnd)
         ASSERT_EQ(0, fstat(dlg().m_cache.fileDescriptor(), &status));
         EXPECT_LE(status.st_size, 20000);
 
+        // The long run of zeros is a hole in the file, not written bytes.
         Broadcast(w, R"("stream":"RA==","streampos":"150000")");
         expected += std::string(150000 - expected.size(), '\0') + "D";
         EXPECT_TRUE(Cache() == expected);
+        ASSERT_EQ(0, fstat(dlg().m_cache.fileDescriptor(), &status));
+        EXPECT_GE(status.st_size, 130000);
+        EXPECT_LT(status.st_blocks * 512, 100000);
 
         Getcache(w, "SESSION_OWNER", "0");
         ExpectStream(TakeRequests(), 0, expected);
