@@ -11,7 +11,7 @@ StreamCache::StreamCache() : StreamCache(Limits())
 {
 }
 
-StreamCache::StreamCache(Limits limits, std::string folder) : limits_(limits), folder_(std::move(folder))
+StreamCache::StreamCache(Limits limits) : limits_(limits)
 {
     limits_.blockBytes = std::max<std::size_t>(limits_.blockBytes, 1);
 }
@@ -193,7 +193,7 @@ void StreamCache::dropOldest()
 
 bool StreamCache::openFile()
 {
-    const std::string folder = folder_.empty() ? platform::CacheFolder() : folder_;
+    const std::string folder = platform::CacheFolder();
     if (platform::MakePrivateFolders(folder) && file_.create(folder))
         return true;
     failed("cannot make a file in " + folder + ": " + std::strerror(errno));

@@ -16,8 +16,8 @@
 // short. Memory then grows to twice the bound at most; past that the oldest
 // blocks are dropped, and their positions are recorded as lost: a read that
 // reaches a lost part stops short of it, so the cache never answers with
-// bytes that are not the stream's. Every change of this state is reported
-// once through the notice handler (the window shows it and logs it).
+// bytes that are not the stream's. Every change of this state is logged and
+// passed once to the notice handler (the window shows it as its input status).
 #pragma once
 
 #include "platform/anonymous_file.hpp"
@@ -39,10 +39,10 @@ public:
     };
     using NoticeHandler = std::function<void(const std::string&)>;
 
-    // `folder` empty: the user's cache folder, looked up (and created 0700)
-    // when the first block is spilled.
+    // The file goes into the user's cache folder (platform::CacheFolder),
+    // looked up and created 0700 when the first block is spilled.
     StreamCache();
-    explicit StreamCache(Limits limits, std::string folder = std::string());
+    explicit StreamCache(Limits limits);
 
     // Called with a short text whenever writing to the file fails, recovers,
     // or held bytes have to be dropped.
@@ -91,7 +91,6 @@ private:
     std::size_t maxBlocks() const;
 
     Limits limits_;
-    std::string folder_;
     NoticeHandler notice_;
     std::uint64_t size_ = 0;
     std::uint64_t memoryStart_ = 0;  // position of the first byte in memory
