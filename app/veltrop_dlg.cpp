@@ -23,11 +23,13 @@ CVeltropDlg::CVeltropDlg(ui::Backend& backend, CAppSettings& settings)
 
 CVeltropDlg::CVeltropDlg(ui::Backend& backend, CAppSettings& settings, Options options)
     : Dialog(backend, IDD_VELTROP_DIALOG),
+      m_cache(options.cacheLimits),
       m_nInputType(settings.m_nType),
       m_hIcon(IDR_MAINFRAME),
       m_settings(settings),
       m_options(std::move(options))
 {
+    m_cache.setNoticeHandler([this](const std::string& text) { SetInputStatus(text); });
     m_pWorker = std::make_unique<SocketThread>();
     m_pWorker->onConnectionStatus = HandleConnectionStatus;
     m_pWorker->onSessionReply = HandleSessionReply;

@@ -5,11 +5,11 @@
 // same code.
 //
 // The window owns the worker, the input device, the bytes read but not yet
-// sent (m_strPending), the session stream (m_strCache: everything sent or
-// received since the last Start; its length is the position of the next byte)
-// and the user list. Timer 1 pumps input into the session every 250 ms; the
-// worker's wake-up drains the server's replies into HandleConnectionStatus and
-// HandleSessionReply.
+// sent (m_strPending), the session stream (m_cache: everything sent or
+// received since the last Start, its older part on disk; its length is the
+// position of the next byte) and the user list. Timer 1 pumps input into the
+// session every 250 ms; the worker's wake-up drains the server's replies into
+// HandleConnectionStatus and HandleSessionReply.
 //
 // Live input and stream replays share "main2back": each tick the input pump
 // goes first and may fill the queue to its 128 messages; replays then take
@@ -19,6 +19,7 @@
 #pragma once
 
 #include "app/app_settings.hpp"
+#include "app/stream_cache.hpp"
 #include "input/comm.hpp"
 #include "input/virtual_port_pair.hpp"
 #include "ui/dialog.hpp"
@@ -44,6 +45,7 @@ public:
         std::uint32_t closePauseMs = 2000;   // pause before the worker is stopped
         // false: queues only, no worker thread; the test acts as the worker.
         bool startWorker = true;
+        StreamCache::Limits cacheLimits;     // memory held before spilling
     };
 
     static constexpr unsigned kWakeMessage = ui::kUserMessage + 1;
@@ -55,11 +57,11 @@ public:
     // wait unsent, so a tick stays short and memory bounded with a fast file.
     static constexpr std::size_t kMaxReadPerTick = 1 << 20;
     static constexpr std::size_t kMaxPending = 4 << 20;
-    // A "broadcast" from the server that would pad the cache with zero bytes
-    // up to a position past this one is ignored, so one message cannot make
-    // the program allocate without bound; chunks that continue or overwrite
-    // the cache are taken at any position.
-    static constexpr std::int64_t kMaxStreamPosition = std::int64_t(256) << 20;
+    // A "broadcast" from the server that would pad the cache with more zero
+    // bytes than this is ignored, so one message cannot make the program
+    // write without bound; chunks that continue or overwrite the cache, or
+    // leave a smaller gap, are taken at any position.
+    static constexpr std::int64_t kMaxStreamPadding = std::int64_t(256) << 20;
 
     // Creates and starts the worker for the server setting, with the
     // certificate file chosen by the date, and becomes the main window.
@@ -93,7 +95,7 @@ public:
     std::unique_ptr<CComm> m_pComm;          // null before the first Start
     std::int64_t m_nBytesReceived = 0;       // since the last Start
     std::string m_strPending;                // read, not yet sent
-    std::string m_strCache;                  // the session stream
+    StreamCache m_cache;                     // the session stream
     std::string m_strNameInUse;              // last session name reported in use
     bool m_bClosing = false;
     int m_nInputType = 0;                    // radio group: 0 COM port, 1 file
@@ -144,6 +146,7 @@ private:
     Options m_options;
     std::string m_strCertFile;
     std::deque<Replay> m_replays;
+    std::vector<char> m_replayBuffer;  // the replay chunk being sent
 };
 
 // The window that the server-event callbacks reach; set while a CVeltropDlg

@@ -91,7 +91,7 @@ void CVeltropDlg::OnStart()
         return;  // the open-file dialog was cancelled
     SetInputStatus(opened ? "input opened" : "input error.");
     m_strPending.clear();
-    m_strCache.clear();
+    m_cache.clear();
     m_replays.clear();
     m_nBytesReceived = 0;
     window().setText(IDC_BYTES_RECEIVED, "");

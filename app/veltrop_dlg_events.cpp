@@ -19,12 +19,13 @@ std::u16string Get(const ArgMap& args, const char16_t* key)
     return value ? *value : std::u16string();
 }
 
-// Base64 as the server's stream text is read, appended to `bytes`: characters
-// outside the alphabet are skipped, a NUL ends the text, and a last incomplete
-// group gives the whole bytes its 6-bit units fill.
-void AppendDecodedStream(const std::u16string& text, std::string& bytes)
+// Base64 as the server's stream text is read: characters outside the alphabet
+// are skipped, a NUL ends the text, and a last incomplete group gives the
+// whole bytes its 6-bit units fill.
+std::string DecodeStream(const std::u16string& text)
 {
-    bytes.reserve(bytes.size() + text.size() / 4 * 3 + 2);
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3 + 2);
     unsigned bits = 0;
     int count = 0;
     for (char16_t c : text) {
@@ -50,6 +51,7 @@ void AppendDecodedStream(const std::u16string& text, std::string& bytes)
             bytes += static_cast<char>((bits >> count) & 0xFF);
         }
     }
+    return bytes;
 }
 
 }  // namespace
@@ -124,11 +126,10 @@ void CVeltropDlg::StoreBroadcast(const ArgMap& args)
     if (!stream)
         return;
     const std::int64_t pos = ReadNumber(Get(args, keys::streampos));
-    const bool pads = pos > static_cast<std::int64_t>(m_strCache.size());
-    if (pos < 0 || (pads && pos > kMaxStreamPosition))
+    if (pos < 0 || pos - static_cast<std::int64_t>(m_cache.size()) > kMaxStreamPadding)
         return;
-    m_strCache.resize(static_cast<std::size_t>(pos));
-    AppendDecodedStream(*stream, m_strCache);
+    m_cache.resize(static_cast<std::uint64_t>(pos));
+    m_cache.append(DecodeStream(*stream));
 }
 
 void CVeltropDlg::ShowUsers(const ArgMap& args)

@@ -51,24 +51,24 @@ void CVeltropDlg::SendPending()
             break;
         const std::string_view rest(m_strPending.data() + sent,
                                     std::min(m_strPending.size() - sent, maxChunkBytes));
-        const std::size_t n = LargestStreamChunk(session, m_strCache.size(), rest);
+        const std::size_t n = LargestStreamChunk(session, m_cache.size(), rest);
         if (n == 0) {
             Log("Session name too long for an input chunk");
             break;
         }
         const std::string_view chunk = rest.substr(0, n);
-        if (!Queue(CommandText(cmds::broadcast, ChunkArgs(chunk, m_strCache.size()))))
+        if (!Queue(CommandText(cmds::broadcast, ChunkArgs(chunk, m_cache.size()))))
             break;
-        m_strCache.append(chunk);
+        m_cache.append(chunk);
         sent += n;
-        window().setText(IDC_TRANSFERRED, std::to_string(m_strCache.size()));
+        window().setText(IDC_TRANSFERRED, std::to_string(m_cache.size()));
     }
     m_strPending.erase(0, sent);
 }
 
 void CVeltropDlg::StartReplay(const std::u16string& sender, std::int64_t from)
 {
-    const Replay replay{sender, static_cast<std::uint64_t>(from), m_strCache.size()};
+    const Replay replay{sender, static_cast<std::uint64_t>(from), m_cache.size()};
     const auto same = std::find_if(m_replays.begin(), m_replays.end(),
                                    [&](const Replay& r) { return r.sender == sender; });
     if (same != m_replays.end())
@@ -83,8 +83,10 @@ void CVeltropDlg::SendReplays()
     const std::u16string session = SessionName();
     while (!m_replays.empty()) {
         Replay& replay = m_replays.front();
-        // An incoming broadcast may have cut the cache meanwhile.
-        const std::uint64_t end = std::min<std::uint64_t>(replay.end, m_strCache.size());
+        // An incoming broadcast may have cut the cache meanwhile, and a part
+        // lost to a failing disk is skipped.
+        const std::uint64_t end = std::min<std::uint64_t>(replay.end, m_cache.size());
+        replay.pos = m_cache.nextHeld(replay.pos);
         if (replay.pos >= end) {
             m_replays.pop_front();
             continue;
@@ -92,8 +94,15 @@ void CVeltropDlg::SendReplays()
         if (!m_pWorker->connected || m_pWorker->QueuedRequests() >= kReplayQueueLimit)
             return;
 
-        const std::string_view rest(m_strCache.data() + replay.pos,
-                                    std::min<std::uint64_t>(end - replay.pos, maxChunkBytes));
+        m_replayBuffer.resize(maxChunkBytes);
+        const std::size_t got = m_cache.read(replay.pos, std::min<std::uint64_t>(end - replay.pos, maxChunkBytes),
+                                             m_replayBuffer.data());
+        if (got == 0) {
+            Log("Stream replay stopped: the stream cache could not be read");
+            m_replays.pop_front();
+            continue;
+        }
+        const std::string_view rest(m_replayBuffer.data(), got);
         // The owner gets a broadcast; anyone else a send to their identifier.
         const bool toOwner = replay.sender == cmds::sessionOwner;
         const std::u16string cmd = toOwner ? cmds::broadcast : cmds::send;

@@ -1,6 +1,7 @@
 #include "platform/port_names.hpp"
 
-#include <pwd.h>
+#include "platform/user_folders.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,15 +11,6 @@
 namespace platform {
 
 namespace {
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return home;
-    const passwd* entry = getpwuid(getuid());
-    return entry && entry->pw_dir ? entry->pw_dir : "/";
-}
 
 // The n of "COM" + n, or 0 when the name has any other shape.
 std::uint32_t PortNumber(const std::string& name)

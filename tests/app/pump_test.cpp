@@ -4,10 +4,16 @@
 
 #include "res/resource.hpp"
 #include "tests/app/window_fixture.hpp"
+#include "tests/support/file_limits.hpp"
+#include "tests/support/log_capture.hpp"
 #include "worker/stream_text.hpp"
 #include "worker/text_queue.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -16,6 +22,14 @@ using ui::HeadlessWindow;
 
 class PumpTest : public apptest::WindowTest {
 protected:
+    // The stream cache holds 64 KiB in memory, so every replay here also
+    // reads from its file and across the boundary.
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        options.cacheLimits = {64 << 10, 16 << 10};
+    }
+
     // Bytes that differ from chunk to chunk, so a misplaced chunk shows.
     static std::string Pattern(std::size_t size, unsigned seed = 1)
     {
@@ -49,6 +63,8 @@ protected:
     {
         Reply(w, R"({"func":"session_cmd","cmd":"broadcast","status":0,"sessionid":"S","data":{)" + data + "}}");
     }
+
+    std::string CacheFolder() const { return cacheHome.path() + "/veltrop"; }
 };
 
 // Two full chunks and 100 bytes more go out as three "broadcast" commands at
@@ -57,7 +73,7 @@ TEST_F(PumpTest, ChunksContinueTheCache)
 {
     Run([&](HeadlessWindow& w) {
         StartSession(w);
-        dlg().m_strCache = std::string(10, 'c');
+        SetCache(std::string(10, 'c'));
         const std::string bytes = Pattern(2 * 32768 + 100);
         Append(input, bytes);
         w.fireTimer(1);
@@ -73,7 +89,7 @@ TEST_F(PumpTest, ChunksContinueTheCache)
         ExpectStream(requests, 10, bytes);
         EXPECT_EQ("65636", w.text(IDC_BYTES_RECEIVED));
         EXPECT_EQ("65646", w.text(IDC_TRANSFERRED));
-        EXPECT_EQ(std::string(10, 'c') + bytes, dlg().m_strCache);
+        EXPECT_EQ(std::string(10, 'c') + bytes, Cache());
 
         // An empty tick only refreshes the bytes-received counter.
         w.setText(IDC_BYTES_RECEIVED, "");
@@ -155,7 +171,7 @@ TEST_F(PumpTest, GetcacheReplays)
         Connect();
         settings.m_strJobname = "S";
         const std::string cache = Pattern(2 * 32768 + 100);
-        dlg().m_strCache = cache;
+        SetCache(cache);
 
         Getcache(w, "SESSION_OWNER", "0");
         std::vector<Request> requests = TakeRequests();
@@ -196,7 +212,7 @@ TEST_F(PumpTest, LongReplayIsPacedAndComplete)
     Run([&](HeadlessWindow& w) {
         StartSession(w);
         const std::string cache = Pattern(10 << 20, 7);
-        dlg().m_strCache = cache;
+        SetCache(cache);
 
         Getcache(w, "p7", "0");
         EXPECT_EQ(CVeltropDlg::kReplayQueueLimit, worker().QueuedRequests());
@@ -234,11 +250,11 @@ TEST_F(PumpTest, BroadcastsFromTheServer)
     Run([&](HeadlessWindow& w) {
         Connect();
         w.setText(IDC_TRANSFERRED, "0");
-        dlg().m_strCache = std::string(40, 'a');
+        SetCache(std::string(40, 'a'));
         Broadcast(w, R"("stream":"QUJD","streampos":"100")");
-        EXPECT_EQ(std::string(40, 'a') + std::string(60, '\0') + "ABC", dlg().m_strCache);
+        EXPECT_EQ(std::string(40, 'a') + std::string(60, '\0') + "ABC", Cache());
         Broadcast(w, R"("stream":"RA==","streampos":10)");
-        EXPECT_EQ(std::string(10, 'a') + "D", dlg().m_strCache);
+        EXPECT_EQ(std::string(10, 'a') + "D", Cache());
         EXPECT_EQ("0", w.text(IDC_TRANSFERRED));
 
         struct Case {
@@ -249,16 +265,107 @@ TEST_F(PumpTest, BroadcastsFromTheServer)
                        Case{R"("stream":"Q")", ""}, Case{R"("stream":"QUJD\u0000RA==")", "ABC"},
                        Case{R"("stream":"")", ""}}) {
             Broadcast(w, c.data);
-            EXPECT_EQ(c.added, dlg().m_strCache) << c.data;
+            EXPECT_EQ(c.added, Cache()) << c.data;
         }
 
-        dlg().m_strCache = "keep";
-        const std::string beyond = std::to_string(CVeltropDlg::kMaxStreamPosition + 1);
+        SetCache("keep");
+        const std::string beyond = std::to_string(CVeltropDlg::kMaxStreamPadding + 4 + 1);
         for (const std::string& data : {std::string(R"("streampos":"0")"), std::string(R"("stream":"QQ","streampos":"-1")"),
                                         R"("stream":"QQ","streampos":")" + beyond + "\""}) {
             Broadcast(w, data);
-            EXPECT_EQ("keep", dlg().m_strCache) << data;
+            EXPECT_EQ("keep", Cache()) << data;
         }
+    });
+}
+
+// A broadcast that cuts into the part of the stream already on disk, then
+// one that pads past the end; a replay from 0 gives exactly what is left,
+// and neither the cut nor the padding takes disk space.
+TEST_F(PumpTest, BroadcastsCutIntoTheFileAndPadPastTheEnd)
+{
+    Run([&](HeadlessWindow& w) {
+        Connect();
+        settings.m_strJobname = "S";
+        const std::string stream = Pattern(200000, 3);
+        SetCache(stream);
+        ASSERT_NE(-1, dlg().m_cache.fileDescriptor());
+
+        Broadcast(w, R"("stream":"QUJD","streampos":"20000")");
+        std::string expected = stream.substr(0, 20000) + "ABC";
+        EXPECT_TRUE(Cache() == expected);
+        struct stat status {};
+        ASSERT_EQ(0, fstat(dlg().m_cache.fileDescriptor(), &status));
+        EXPECT_LE(status.st_size, 20000);
+
+        // The long run of zeros is a hole in the file, not written bytes.
+        Broadcast(w, R"("stream":"RA==","streampos":"150000")");
+        expected += std::string(150000 - expected.size(), '\0') + "D";
+        EXPECT_TRUE(Cache() == expected);
+        ASSERT_EQ(0, fstat(dlg().m_cache.fileDescriptor(), &status));
+        EXPECT_GE(status.st_size, 130000);
+        EXPECT_LT(status.st_blocks * 512, 100000);
+
+        Getcache(w, "SESSION_OWNER", "0");
+        ExpectStream(TakeRequests(), 0, expected);
+    });
+}
+
+// When the cache's file cannot grow (a full disk), live input still goes
+// out whole, the input status line and the log say why, and a replay sends
+// only bytes the stream really has at their positions, skipping what had
+// to be dropped; once writing works again the status line says so.
+TEST_F(PumpTest, FullDiskKeepsLiveInputFlowing)
+{
+    testsupport::LogCapture log;
+    Run([&](HeadlessWindow& w) {
+        StartSession(w);
+        const std::string bytes = Pattern(300000, 5);
+        Append(input, bytes);
+        {
+            testsupport::FileSizeLimit limit(32 << 10);
+            w.fireTimer(1);
+        }
+        ExpectStream(TakeRequests(), 0, bytes);
+        EXPECT_EQ(std::to_string(bytes.size()), w.text(IDC_TRANSFERRED));
+        EXPECT_EQ("Stream cache: disk still failing, dropping the stream from byte 32768",
+                  w.text(IDC_INPUT_STATUS));
+        EXPECT_TRUE(log.contains("Stream cache: disk write failed (write: File too large)"));
+        EXPECT_TRUE(log.contains("dropping the stream from byte 32768"));
+
+        Getcache(w, "p7", "0");
+        const std::vector<Request> replay = TakeRequests();
+        ASSERT_FALSE(replay.empty());
+        EXPECT_EQ(0, replay.front().streampos());
+        EXPECT_EQ(bytes.size(), replay.back().streampos() + replay.back().stream().size());
+        std::size_t sent = 0;
+        for (const Request& r : replay) {
+            EXPECT_TRUE(r.stream() == bytes.substr(r.streampos(), r.stream().size())) << r.streampos();
+            sent += r.stream().size();
+        }
+        EXPECT_LT(sent, bytes.size());
+
+        Append(input, Pattern(40000, 6));
+        w.fireTimer(1);
+        ExpectStream(TakeRequests(), bytes.size(), Pattern(40000, 6));
+        EXPECT_EQ("Stream cache: writing to disk again", w.text(IDC_INPUT_STATUS));
+    });
+}
+
+// Start after a long stream empties the cache and gives its file back:
+// nothing is left in the cache folder or open in the process.
+TEST_F(PumpTest, StartLeavesNoFileBehind)
+{
+    Run([&](HeadlessWindow& w) {
+        StartSession(w);
+        Append(input, Pattern(300000));
+        w.fireTimer(1);
+        TakeRequests();
+        ASSERT_EQ(1u, testsupport::OpenFilesUnder(CacheFolder()).size());
+
+        StartWithFile(w, input, "S");
+        EXPECT_EQ(0u, dlg().m_cache.size());
+        EXPECT_TRUE(testsupport::OpenFilesUnder(CacheFolder()).empty());
+        EXPECT_TRUE(std::filesystem::is_empty(CacheFolder()));
     });
 }
 

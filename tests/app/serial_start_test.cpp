@@ -74,7 +74,7 @@ TEST_F(SerialStartTest, TypedPortAndNextBecomeAPair)
         close(fd);
         ASSERT_TRUE(w.runUntil([&] {
             w.fireTimer(1);
-            return dlg().m_strCache.size() >= 12;
+            return dlg().m_cache.size() >= 12;
         }));
         const std::vector<apptest::Request> requests = TakeRequests();
         ASSERT_FALSE(requests.empty());

@@ -130,7 +130,7 @@ protected:
         if (!WaitForStatus(w, "Connected"))
             return false;
         settings.m_strJobname = "S";
-        dlg().m_strCache = cache;
+        SetCache(cache);
         peer_->sendFrame(R"({"func":"session_cmd","cmd":"send","status":0,"sessionid":"S",)"
                          R"("data":{"msgtype":"getcache","licenseid":")" +
                          sender + R"(","cachepos":"0"}})");

@@ -133,4 +133,17 @@ void WindowTest::Append(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::app | std::ios::binary) << bytes;
 }
 
+void WindowTest::SetCache(const std::string& bytes)
+{
+    dlg().m_cache.clear();
+    dlg().m_cache.append(bytes);
+}
+
+std::string WindowTest::Cache()
+{
+    std::string bytes(dlg().m_cache.size(), '\0');
+    bytes.resize(dlg().m_cache.read(0, bytes.size(), bytes.data()));
+    return bytes;
+}
+
 }  // namespace apptest

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/veltrop_dlg.hpp"
+#include "tests/support/runtime_dir.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/headless/headless_backend.hpp"
 
@@ -70,12 +71,17 @@ protected:
     void StartSession(ui::HeadlessWindow& w);
     // Appends bytes to a file.
     static void Append(const std::string& path, const std::string& bytes);
+    // Replaces the window's session stream, and reads all of it back.
+    void SetCache(const std::string& bytes);
+    std::string Cache();
 
     CVeltropDlg& dlg() { return *dlg_; }
     SocketThread& worker() { return *dlg_->m_pWorker; }
     std::vector<std::string> messages() { return backend.responder().messageTexts(); }
 
     testsupport::TempDir dir;
+    // The stream cache's file goes here, never into the user's own folder.
+    testsupport::CacheDirOverride cacheHome;
     CAppSettings settings{dir.file("config/Quorvane/Veltrop.conf")};
     ui::HeadlessBackend backend;
     std::string input = dir.file("input.log");

@@ -99,12 +99,12 @@ TEST_F(MainWindowTest, StartInFileMode)
     settings.m_strFolder = "/var/log/old.log";
     Run([&](HeadlessWindow& w) {
         Connect();
-        dlg().m_strCache = "old";
+        SetCache("old");
         StartWithFile(w, input, "S");
         EXPECT_EQ("input opened", w.text(IDC_INPUT_STATUS));
         EXPECT_EQ("", w.text(IDC_BYTES_RECEIVED));
         EXPECT_EQ("", w.text(IDC_TRANSFERRED));
-        EXPECT_EQ("", dlg().m_strCache);
+        EXPECT_EQ("", Cache());
         EXPECT_EQ(input, settings.m_strFolder);
         EXPECT_EQ("S", settings.m_strJobname);
         EXPECT_EQ("U", settings.m_strUsername);
@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, Stop)
 {
     Run([&](HeadlessWindow& w) {
         StartSession(w);
-        dlg().m_strCache = "kept";
+        SetCache("kept");
         w.click(IDC_STOP);
         const std::vector<Request> requests = TakeRequests();
         ASSERT_EQ(1u, requests.size());
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, Stop)
         EXPECT_EQ("Session disconnected", w.text(IDC_SESSION_STATUS));
         EXPECT_EQ("input closed", w.text(IDC_INPUT_STATUS));
         EXPECT_FALSE(dlg().m_pComm->m_bOpen);
-        EXPECT_EQ("kept", dlg().m_strCache);
+        EXPECT_EQ("kept", Cache());
     });
 }
 

@@ -15,6 +15,7 @@ chmod 755 "$others"
 pids=()
 export XDG_CONFIG_HOME=$work/config
 export XDG_RUNTIME_DIR=$work/runtime
+export XDG_CACHE_HOME=$work/cache
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 ports=$XDG_RUNTIME_DIR/veltrop/ports
 password=e2e-pw

@@ -4,19 +4,19 @@
 
 namespace testsupport {
 
-RuntimeDirOverride::RuntimeDirOverride()
+FolderVariableOverride::FolderVariableOverride(std::string variable) : variable_(std::move(variable))
 {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
-        saved_ = runtime;
-    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    if (const char* value = std::getenv(variable_.c_str()))
+        saved_ = value;
+    setenv(variable_.c_str(), dir_.path().c_str(), 1);
 }
 
-RuntimeDirOverride::~RuntimeDirOverride()
+FolderVariableOverride::~FolderVariableOverride()
 {
     if (saved_)
-        setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+        setenv(variable_.c_str(), saved_->c_str(), 1);
     else
-        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv(variable_.c_str());
 }
 
 }  // namespace testsupport

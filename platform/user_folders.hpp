@@ -1,0 +1,20 @@
+// The per-user folders the program keeps things in.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// $HOME when it is an absolute path, else the home folder of the user's
+// account entry, else "/".
+std::string HomeFolder();
+
+// $XDG_CACHE_HOME/veltrop, or ~/.cache/veltrop when XDG_CACHE_HOME is unset
+// or not an absolute path. Not created here.
+std::string CacheFolder();
+
+// Creates `folder` and any missing parents with mode 0700 (existing ones are
+// left as they are); true when the folder exists afterwards.
+bool MakePrivateFolders(const std::string& folder);
+
+}  // namespace platform
