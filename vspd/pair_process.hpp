@@ -13,7 +13,7 @@ namespace vspd {
 bool ValidPortName(const std::string& name);
 
 // Starts the pair and waits until both links lead to ptys that open: polled,
-// for at most a few seconds so that a slow machine only makes it slower.
+// for at most 10 seconds, so that a slow machine only makes it slower.
 // False, with nothing left behind, when a name is taken by a live link, socat
 // cannot be found or started, socat ends before its links are usable, or they
 // do not become usable in time.
