@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   socat iproute2 util-linux
   xvfb xauth xdotool imagemagick libx11-dev
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 missing=()

@@ -23,6 +23,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPollStep = std::chrono::milliseconds(5);
+// socat makes its links within milliseconds; the bound only stops a socat that
+// hangs from holding the caller for ever.
+constexpr auto kLinkWait = std::chrono::seconds(10);
 constexpr auto kTermWait = std::chrono::seconds(2);
 constexpr auto kKillWait = std::chrono::seconds(1);
 
@@ -74,6 +77,18 @@ bool TargetExists(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+// Whether the link leads to a terminal that opens. Closing it again does not
+// end the pair: socat keeps its ends while no program has them open.
+bool OpensAsTerminal(const std::string& link)
+{
+    const int fd = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool terminal = isatty(fd) == 1;
+    close(fd);
+    return terminal;
 }
 
 void RemoveLink(const std::string& path)
@@ -182,6 +197,17 @@ bool PollUntil(Done done, Clock::duration limit)
         std::this_thread::sleep_for(kPollStep);
     }
     return true;
+}
+
+// Waits until both links are usable; gives up early when socat ends first.
+bool WaitForLinks(const PairRecord& record, const std::string& firstLink, const std::string& secondLink)
+{
+    bool ended = false;
+    const auto settled = [&] {
+        ended = ProcessEnded(record.pid, record.startTime);
+        return ended || (OpensAsTerminal(firstLink) && OpensAsTerminal(secondLink));
+    };
+    return PollUntil(settled, kLinkWait) && !ended;
 }
 
 void EndProcess(pid_t pid, unsigned long long startTime)
@@ -310,9 +336,7 @@ bool CreatePairProcess(const std::string& first, const std::string& second)
         return false;
     char state = 0;
     const bool started = ProcessStat(record.pid, record.startTime, state);
-    const auto linked = [&] { return TargetExists(firstLink) && TargetExists(secondLink); };
-    if (started && PollUntil(linked, std::chrono::milliseconds(kLinkWaitMilliseconds))
-        && WriteRecord(recordPath, record))
+    if (started && WaitForLinks(record, firstLink, secondLink) && WriteRecord(recordPath, record))
         return true;
 
     if (started && IsOurSocat(record, firstLink))

@@ -12,16 +12,16 @@ namespace vspd {
 // leading zeros, which also keeps every link inside the ports folder.
 bool ValidPortName(const std::string& name);
 
-// Starts the pair and waits (at most kLinkWait) until both links exist.
+// Starts the pair and waits until both links lead to ptys that open: polled,
+// for at most 10 seconds, so that a slow machine only makes it slower.
 // False, with nothing left behind, when a name is taken by a live link, socat
-// cannot be found or started, or the links do not appear in time.
+// cannot be found or started, socat ends before its links are usable, or they
+// do not become usable in time.
 bool CreatePairProcess(const std::string& first, const std::string& second);
 
 // Ends the pair recorded under `first` (only the socat process that record
 // names, and only while it is still that process) and removes its links and
 // record. False when no pair is recorded under that name.
 bool DeletePairProcess(const std::string& first);
-
-constexpr int kLinkWaitMilliseconds = 400;
 
 }  // namespace vspd

@@ -222,28 +222,28 @@ window_file_feed() {
   : >"$work/input.log"
   printf '[Comm]\nServer=localhost:4020\nType=1\nFolder=%s\n' "$work/input.log" \
     >"$XDG_CONFIG_HOME/Quorvane/Veltrop.conf"
+  start_session_bus
   start_xvfb
   pids+=("$xvfb_pid")
   (cd "$work" && exec "$window") >"$work/window.out" 2>&1 &
   local window_pid=$!
   pids+=("$window_pid")
-  local title='^Skyweave Link 1\.1\.0\.3$' wid width height
-  wait_for 30 timeout 5 xdotool search --onlyvisible --name "$title" || fail "no window"
-  wid=$(timeout 10 xdotool search --onlyvisible --name "$title" | head -n1)
-  # The window's fields are placed in dialog units: 322 x 225 for the whole.
-  eval "$(timeout 10 xdotool getwindowgeometry --shell "$wid")"
-  width=$WIDTH height=$HEIGHT
-  click_at() {
+  local title='Skyweave Link 1.1.0.3' wid
+  wait_for 30 timeout 5 xdotool search --onlyvisible --name "^$title\$" || fail "no window"
+  wid=$(timeout 10 xdotool search --onlyvisible --name "^$title\$" | head -n1)
+  # Without a window manager the keyboard follows the pointer and the focus.
+  click() {
     timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null
-    timeout 10 xdotool mousemove --window "$wid" $(($1 * width / 322)) $(($2 * height / 225)) click 1
+    click_control "$title" "$@"
   }
-  click_at 255 38 && timeout 10 xdotool key ctrl+a && timeout 10 xdotool type WinFeed
-  click_at 244 65 && timeout 10 xdotool type "$password"
+  # The session name field is the one after its label.
+  click text --after "Session name:" && timeout 10 xdotool key ctrl+a && timeout 10 xdotool type WinFeed
+  click "password text" && timeout 10 xdotool type "$password"
   # Start refuses with a message box until the worker is connected: then
   # the box is answered and Start pressed again, a bounded number of times.
   local chooser=
   for _ in $(seq 10); do
-    click_at 161 132
+    click "push button" Start
     if wait_for 5 timeout 5 xdotool search --onlyvisible --name '^Select a file$'; then
       chooser=$(timeout 10 xdotool search --onlyvisible --name '^Select a file$' | head -n1)
       break

@@ -53,6 +53,28 @@ fail() {
 }
 
 
+# start_session_bus: a D-Bus session bus of the scenario's own, its socket in
+# the work folder; sets DBUS_SESSION_BUS_ADDRESS. The window's toolkit
+# publishes its controls on the accessibility bus that this bus starts on
+# demand, which then ends with it.
+start_session_bus() {
+  dbus-daemon --session --address="unix:dir=$work" --nofork --nopidfile --print-address=3 \
+    3>"$work/session-bus" 2>>"$work/session-bus.out" &
+  pids+=("$!")
+  wait_for 30 test -s "$work/session-bus" || fail "the session bus did not start"
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session-bus")
+}
+
+# click_control TITLE ROLE [NAME] [--after LABEL]: clicks the centre of a
+# control of the window titled TITLE, found on the accessibility bus where
+# the toolkit really placed it (see find_control.py).
+click_control() {
+  local title=$1 x y; shift
+  read -r x y < <(/usr/bin/python3 "$e2e_dir/../support/find_control.py" "$title" "$@") ||
+    fail "no control \"$*\" in the window"
+  timeout 10 xdotool mousemove --sync "$x" "$y" click 1
+}
+
 # wait_line SECONDS FILE REGEX: a whole line of FILE matches the regex.
 wait_line() {
   wait_for "$1" grep -qx -- "$3" "$2" || fail "no line /$3/ in $(basename "$2") within $1 s"

@@ -3,9 +3,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/wait.hpp"
 
@@ -58,14 +55,6 @@ bool PollForTexts(SSLclient& client, const RecordingOwner& owner, std::size_t co
         client.poll(false);
         return owner.texts().size() >= count;
     });
-}
-
-unsigned short ClosedPort()
-{
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(
-        io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();  // closed again when acceptor goes
 }
 
 }  // namespace nettest

@@ -42,7 +42,4 @@ std::unique_ptr<tools::TlsPeer> StartPeer(const testsupport::CertKey& identity,
 // returns whether it did within a generous bound.
 bool PollForTexts(SSLclient& client, const RecordingOwner& owner, std::size_t count);
 
-// A loopback port on which nothing listens.
-unsigned short ClosedPort();
-
 }  // namespace nettest

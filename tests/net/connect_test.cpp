@@ -16,6 +16,7 @@
 
 #include "tests/net/client_fixture.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/refused_port.hpp"
 #include "tests/support/wait.hpp"
 
 using nettest::Certs;
@@ -65,7 +66,8 @@ TEST(SSLclientConnect, SilentPeerAndRefusedPortEndAtTheDeadline)
 {
     auto silent = nettest::StartPeer(Certs().server, false);
     RecordingOwner silentOwner(silent->port());
-    RecordingOwner refusedOwner(nettest::ClosedPort());
+    const testsupport::RefusedPort refused;
+    RecordingOwner refusedOwner(refused.port());
     testsupport::LogCapture log;
     auto connect = [](RecordingOwner* owner) { return SSLclient(owner).connected.load(); };
     auto silentResult = std::async(std::launch::async, connect, &silentOwner);
@@ -82,11 +84,12 @@ TEST(SSLclientConnect, SilentPeerAndRefusedPortEndAtTheDeadline)
 
 namespace {
 
-// `openssl s_server` on a loopback port, fed through a pipe and writing to a
-// file; ended by its process id.
+// `openssl s_server` on a loopback port it picks itself (so no other test can
+// take the port between a choice and the bind), fed through a pipe and writing
+// to a file; ended by its process id.
 class OpensslServer {
 public:
-    OpensslServer(const testsupport::CertKey& identity, unsigned short port)
+    explicit OpensslServer(const testsupport::CertKey& identity)
         : output_(identity.cert + ".s_server.out")
     {
         int pipeEnds[2];
@@ -99,8 +102,7 @@ public:
             dup2(out, 1);
             dup2(out, 2);
             close(pipeEnds[1]);
-            const std::string accept = "127.0.0.1:" + std::to_string(port);
-            execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert",
+            execlp("openssl", "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert",
                    identity.cert.c_str(), "-key", identity.key.c_str(), "-naccept", "1",
                    static_cast<char*>(nullptr));
             _exit(127);
@@ -121,6 +123,18 @@ public:
         text << in.rdbuf();
         return text.str();
     }
+    // The port from the line "ACCEPT 127.0.0.1:<port>" that the server prints
+    // once it listens; 0 while it has not.
+    unsigned short port() const
+    {
+        const std::string text = output();
+        const std::string prefix = "ACCEPT 127.0.0.1:";
+        const std::size_t at = text.find(prefix);
+        const std::size_t end = text.find('\n', at);
+        if (at == std::string::npos || end == std::string::npos)
+            return 0;
+        return static_cast<unsigned short>(std::stoul(text.substr(at + prefix.size(), end - at - prefix.size())));
+    }
     void send(const std::string& bytes) const
     {
         ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -137,11 +151,10 @@ private:
 // One handshake and one frame each way with OpenSSL's own test server.
 TEST(SSLclientConnect, TalksToOpensslServer)
 {
-    const unsigned short port = nettest::ClosedPort();
-    OpensslServer server(Certs().server, port);
-    ASSERT_TRUE(WaitUntil([&] { return server.output().find("ACCEPT") != std::string::npos; }));
+    OpensslServer server(Certs().server);
+    ASSERT_TRUE(WaitUntil([&] { return server.port() != 0; }));
 
-    RecordingOwner owner(port);
+    RecordingOwner owner(server.port());
     SSLclient client(&owner);
     ASSERT_TRUE(client.connected);
     client.write("{\"func\":\"connection_start\"}");

@@ -51,8 +51,11 @@ kill -0 "$demo_pid" 2>/dev/null || fail "the program ended after Escape or Enter
 timeout 10 xdotool search --onlyvisible --name "$title" >/dev/null || fail "the window closed after Escape or Enter"
 grep -q '^cancel' "$work/out" && fail "Escape or Enter cancelled the dialog"
 
-# Tab to the port field, then the Up key steps its up-down control.
+# Tab to the port field, then the Up key steps its up-down control. The
+# dialog sees keys in order, so once it reports Up the step is done, before
+# the close request below can overtake it.
 timeout 10 xdotool key Tab Tab Up
+wait_for 30 grep -q '^key 315$' "$work/out" || fail "the dialog never saw the Up key"
 
 timeout 30 import -window root "$artefacts/ui_window.png" || fail "no screenshot"
 

@@ -210,8 +210,9 @@ TEST_F(PairLibrary, MissingLibraryOrExportGivesFalse)
     EXPECT_TRUE(Exists(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/deleted-COM20"));
 }
 
-// Names the program could not open, a name already in use and a missing
-// socat are refused without leaving anything behind; a dangling link is reused.
+// Names the program could not open, a name already in use, a missing socat
+// and one that ends at once are refused without leaving anything behind; a
+// dangling link is reused.
 TEST_F(PairLibrary, RefusesUnusableNames)
 {
     Load();
@@ -238,12 +239,22 @@ TEST_F(PairLibrary, RefusesUnusableNames)
     EXPECT_TRUE(std::filesystem::exists(folder + "/COM41"));
     EXPECT_EQ(1, Delete("COM40"));
 
+    // No socat on the path, then a socat that ends before making its links.
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", std::getenv("XDG_RUNTIME_DIR"), 1);
-    EXPECT_EQ(0, Create("COM40", "COM41"));
-    setenv("PATH", path.c_str(), 1);
-    EXPECT_FALSE(Exists(folder + "/COM40"));
-    EXPECT_FALSE(Exists(folder + "/.COM40.pair"));
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string fakeFolder = runtime + "/fake";
+    std::filesystem::create_directory(fakeFolder);
+    std::ofstream(fakeFolder + "/socat") << "#!/bin/sh\nexit 1\n";
+    std::filesystem::permissions(fakeFolder + "/socat", std::filesystem::perms::owner_all);
+    for (const std::string& searched : {runtime, fakeFolder + ":" + path}) {
+        SCOPED_TRACE(searched);
+        setenv("PATH", searched.c_str(), 1);
+        EXPECT_EQ(0, Create("COM40", "COM41"));
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_FALSE(Exists(folder + "/COM40"));
+        EXPECT_FALSE(Exists(folder + "/COM41"));
+        EXPECT_FALSE(Exists(folder + "/.COM40.pair"));
+    }
 }
 
 // A record whose process is not the socat it names (a reused process id) is

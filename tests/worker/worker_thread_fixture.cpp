@@ -3,16 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/address.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
 #include "tests/support/wait.hpp"
 #include "tools/announcer.hpp"
 
 namespace workertest {
 
-namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
 void WorkerThreadTest::SetUp()
@@ -125,13 +120,6 @@ int WorkerThreadTest::LoggedStartingWith(const std::string& prefix) const
         if (line.compare(0, prefix.size(), prefix) == 0)
             ++count;
     return count;
-}
-
-unsigned short ClosedPort()
-{
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    return acceptor.local_endpoint().port();
 }
 
 void Announce(const std::string& address)

@@ -81,8 +81,6 @@ private:
     tools::TlsPeer* stopAnswerer = nullptr;
 };
 
-// A loopback port on which nothing listens.
-unsigned short ClosedPort();
 // Sends one LAN announcement (the text and a NUL) to 239.255.0.1:4520 out of
 // the loopback interface with a TTL of 1.
 void Announce(const std::string& address);

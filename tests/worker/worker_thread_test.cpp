@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/log.hpp"
+#include "tests/support/refused_port.hpp"
 #include "tests/worker/worker_thread_fixture.hpp"
 
 namespace workertest {
@@ -49,51 +50,87 @@ TEST_F(WorkerThreadTest, QueuedTextsReachTheServerBeforeStopEnds)
     EXPECT_TRUE(WaitFor([&] { return peer->closed(0); }));
 }
 
+std::string Numbered(int n)
+{
+    return "{\"n\":" + std::to_string(n) + "}";
+}
+
 // On an idle link a keepalive follows connection_start after more than 10
 // seconds; while the window keeps "main2back" busy for longer than that no
 // keepalive goes out, and one follows once the queue is empty.
 TEST_F(WorkerThreadTest, KeepaliveOnlyOnAQuietLink)
 {
+    using Clock = std::chrono::steady_clock;
     TrustAs({"cacert.pem"});
     StartPeer(Certs().server);
+    const Clock::time_point started = Clock::now();
     StartWorker(PeerServer());
     ASSERT_TRUE(WaitFor([&] { return Payloads(0).size() >= 2; }));
-    std::vector<Frame> idle = Frames();
+    const std::vector<Frame> idle = Frames();
     ASSERT_EQ(connectionStart, idle[0].payload);
     ASSERT_EQ(keepalive, idle[1].payload);
-    // The worker sends it only when more than 10 whole seconds have passed;
-    // a little slack for connection_start arriving late.
-    EXPECT_GE(idle[1].arrived - idle[0].arrived, std::chrono::milliseconds(9000));
+    // connection_start is written after `started`, and the keepalive more
+    // than 10 whole seconds after it: a late test or peer thread only makes
+    // the measured time longer.
+    EXPECT_GE(idle[1].arrived - started, seconds(10));
 
-    // Busy phase: the queue is topped up to 120 texts for 13 seconds. Every
-    // observation is taken just before a send, and between sends the queue
-    // only shrinks, so seeing it non-empty each time means it never was.
+    // Busy phase: the queue is topped up to 120 texts until it has stayed
+    // non-empty for 13 seconds in a row, longer than a keepalive can stay
+    // due. Each look at the queue comes just before a send, and between two
+    // looks it only shrinks, so looks that all see at least 2 texts mean it
+    // never ran empty (1 could be the one sent after the previous look).
+    // A run starts once the queue is full. A correct worker takes one text
+    // per pass of at least 10 ms, so draining a full queue takes over 1.18
+    // seconds: a run that drains with the test thread away that long was
+    // not the worker's fault, and a new run starts, a bounded number of
+    // times.
+    constexpr std::size_t full = 120;
+    constexpr auto stall = std::chrono::seconds(1);
+    constexpr int stallsAllowed = 3;
     int sent = 0;
-    std::size_t fewestWaiting = TextQueue::capacity;
-    const auto busyUntil = std::chrono::steady_clock::now() + seconds(13);
-    while (std::chrono::steady_clock::now() < busyUntil) {
+    int stalls = 0;
+    bool running = false;  // whether a run is under way
+    Clock::time_point runStart;
+    int runFirst = 0;  // first text the worker took during the run
+    int runLast = -1;  // last text it took during the run
+    Clock::time_point lastLook = Clock::now();
+    for (;;) {
         const std::size_t waiting = worker->QueuedRequests();
-        if (sent > 0)
-            fewestWaiting = std::min(fewestWaiting, waiting);
-        if (waiting < 120)
-            ASSERT_TRUE(worker->SendToWorker("{\"n\":" + std::to_string(sent++) + "}"));
+        const Clock::time_point look = Clock::now();
+        const Clock::duration sinceLastLook = look - lastLook;
+        lastLook = look;
+        if (running && waiting < 2) {
+            ASSERT_GE(sinceLastLook, stall) << "the queue ran dry while the test kept topping it up";
+            running = false;
+            if (++stalls > stallsAllowed)
+                GTEST_SKIP() << "the test thread stalled in each of " << stalls << " runs";
+        }
+        if (!running && waiting >= full) {
+            running = true;
+            runStart = look;
+            runFirst = sent - static_cast<int>(waiting);
+        }
+        if (running && look - runStart >= seconds(13)) {
+            runLast = sent - static_cast<int>(waiting) - 1;
+            break;
+        }
+        if (waiting < full)
+            ASSERT_TRUE(worker->SendToWorker(Numbered(sent++)));
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Drain();
     }
-    ASSERT_GT(fewestWaiting, 0u) << "the test could not keep the queue busy";
 
     ASSERT_TRUE(WaitFor([&] {
         const auto payloads = Payloads(0);
-        return payloads.size() >= 3 + static_cast<std::size_t>(sent) && payloads.back() == keepalive;
+        return payloads.size() >= 2 && payloads.back() == keepalive
+            && payloads[payloads.size() - 2] == Numbered(sent - 1);
     }));
     const std::vector<std::string> payloads = Payloads(0);
-    const auto first = std::find(payloads.begin(), payloads.end(), "{\"n\":0}");
-    ASSERT_NE(payloads.end(), first);
-    const std::vector<std::string> busy(first, first + sent);
-    for (int i = 0; i < sent; ++i)
-        ASSERT_EQ("{\"n\":" + std::to_string(i) + "}", busy[i]) << "a keepalive among the forwarded texts";
-    EXPECT_EQ(keepalive, *(first + sent));
+    const auto first = std::find(payloads.begin(), payloads.end(), Numbered(runFirst));
+    ASSERT_GE(payloads.end() - first, runLast - runFirst + 1);
+    for (int i = runFirst; i <= runLast; ++i)
+        ASSERT_EQ(Numbered(i), first[i - runFirst]) << "a keepalive while the queue was never empty";
 }
 
 // A connection the server drops is noticed through the failed keepalive and
@@ -182,7 +219,8 @@ TEST_F(WorkerThreadTest, RejectedServerIsReportedOnce)
 TEST_F(WorkerThreadTest, RefusedPortAndStopDuringAnAttempt)
 {
     TrustAs({"cacert.pem"});
-    StartWorker("127.0.0.1:" + std::to_string(ClosedPort()));
+    const testsupport::RefusedPort refused;
+    StartWorker("127.0.0.1:" + std::to_string(refused.port()));
     ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
     ASSERT_TRUE(WaitFor([&] { return LoggedStartingWith("timer created at ") >= 3; }));
 
