@@ -13,11 +13,9 @@ server=$(realpath "$3")
 viewer=$(realpath "$4")
 announce=$(realpath "$5")
 window=${6:+$(realpath "$6")}
-if [ -z "${VELTROP_NETNS:-}" ]; then
-  echo "skipped: needs the loopback-only namespace (scripts/in-netns.sh)"
-  exit 77
-fi
 here=$(dirname "$(realpath "$0")")
+source "$here/../support/shell.sh"
+needs_netns "the relays join a multicast group"
 . "$here/e2e_lib.sh"
 
 opened='Session status: Session .* opened'

@@ -1,12 +1,12 @@
 #include "tests/worker/worker_thread_fixture.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "tests/support/netns.hpp"
 #include "tests/support/wait.hpp"
 #include "tools/announcer.hpp"
 
@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 
 void WorkerThreadTest::SetUp()
 {
-    if (!std::getenv("VELTROP_NETNS"))
-        GTEST_SKIP() << "starts the worker, whose LAN listener joins a multicast group: run inside "
-                        "scripts/in-netns.sh (VELTROP_NETNS=1)";
+    VELTROP_NEEDS_NETNS("starts the worker, whose LAN listener joins a multicast group");
     TextQueue::Remove(SocketThread::main2backName);
     TextQueue::Remove(SocketThread::back2mainName);
     previousFolder = fs::current_path().string();
