@@ -1,15 +1,13 @@
 # Functions shared by the shell-script tests; source it. The caller defines
 # fail (prints what it knows and exits 1) and a work folder in $work.
 
-# ctest reports a test that exits with this code as skipped (SKIP_RETURN_CODE).
-skip_code=77
-
-# needs_netns WHAT: the test ends here as skipped unless it runs inside
-# scripts/in-netns.sh, the loopback-only namespace; WHAT says why it needs it.
+# needs_netns WHAT: the test ends here as skipped (exit code 77, the tests'
+# SKIP_RETURN_CODE) unless it runs inside scripts/in-netns.sh, the
+# loopback-only namespace; WHAT says why it needs it.
 needs_netns() {
   if [ -z "${VELTROP_NETNS:-}" ]; then
     echo "skipped: $1: run inside scripts/in-netns.sh (VELTROP_NETNS=1)"
-    exit "$skip_code"
+    exit 77
   fi
 }
 
