@@ -14,10 +14,7 @@ program=$(realpath "$1")
 peer=$(realpath "$2")
 close_window=$(realpath "$3")
 artefacts=$4
-if [ -z "${VELTROP_NETNS:-}" ]; then
-  echo "skipped: needs the loopback-only namespace (scripts/in-netns.sh)"
-  exit 77
-fi
+needs_netns "the program joins a multicast group"
 mkdir -p "$artefacts"
 work=$(mktemp -d)
 xvfb_pid=

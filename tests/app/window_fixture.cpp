@@ -1,6 +1,7 @@
 #include "tests/app/window_fixture.hpp"
 
 #include "res/resource.hpp"
+#include "tests/support/netns.hpp"
 #include "tools/message.hpp"
 #include "tools/stream_chunks.hpp"
 #include "worker/text_queue.hpp"
@@ -38,9 +39,7 @@ Request ParseRequest(const std::string& text)
 
 void WindowTest::SetUp()
 {
-    // The window's worker object joins the LAN announcement group.
-    if (!std::getenv("VELTROP_NETNS"))
-        GTEST_SKIP() << "needs the loopback-only namespace: run under scripts/in-netns.sh";
+    VELTROP_NEEDS_NETNS("the window's worker object joins the LAN announcement group");
     TextQueue::Remove(SocketThread::main2backName);
     TextQueue::Remove(SocketThread::back2mainName);
     setenv("TZ", "UTC", 1);

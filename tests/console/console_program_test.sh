@@ -7,11 +7,9 @@
 # command line is refused before anything starts.
 # usage: console_program_test.sh <veltrop-console>
 set -uo pipefail
+source "$(dirname "$0")/../support/shell.sh"
 console=$(realpath "$1")
-if [ -z "${VELTROP_NETNS:-}" ]; then
-  echo "skipped: needs the loopback-only namespace (scripts/in-netns.sh)"
-  exit 77
-fi
+needs_netns "the console program joins a multicast group"
 work=$(mktemp -d)
 pid=
 cleanup() {

@@ -13,10 +13,9 @@ server=$(realpath "$3")
 viewer=$(realpath "$4")
 announce=$(realpath "$5")
 window=${6:+$(realpath "$6")}
-if [ -z "${VELTROP_NETNS:-}" ]; then
-  echo "skipped: needs the loopback-only namespace (scripts/in-netns.sh)"
-  exit 77
-fi
+here=$(dirname "$(realpath "$0")")
+source "$here/../support/shell.sh"
+needs_netns "the relays join a multicast group"
 # The scenarios with a relay of another user look at /dev/shm, so they get
 # one of their own, which nothing else on the machine writes into: a fresh
 # tmpfs in a mount namespace of their own.
@@ -32,7 +31,6 @@ case $scenario in
     fi
     ;;
 esac
-here=$(dirname "$(realpath "$0")")
 . "$here/e2e_lib.sh"
 
 opened='Session status: Session .* opened'

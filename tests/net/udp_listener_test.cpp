@@ -1,11 +1,11 @@
 #include "net/udp_listener.hpp"
 
-#include <cstdlib>
 #include <string>
 
 #include <boost/asio/ip/multicast.hpp>
 #include <gtest/gtest.h>
 
+#include "tests/support/netns.hpp"
 #include "tests/support/wait.hpp"
 
 namespace asio = boost::asio;
@@ -59,9 +59,7 @@ class LanDiscovery : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("VELTROP_NETNS"))
-            GTEST_SKIP() << "joins a multicast group: run inside scripts/in-netns.sh "
-                            "(VELTROP_NETNS=1), where multicast stays on loopback";
+        VELTROP_NEEDS_NETNS("joins a multicast group");
     }
 };
 

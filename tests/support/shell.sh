@@ -1,6 +1,16 @@
 # Functions shared by the shell-script tests; source it. The caller defines
 # fail (prints what it knows and exits 1) and a work folder in $work.
 
+# needs_netns WHAT: the test ends here as skipped (exit code 77, the tests'
+# SKIP_RETURN_CODE) unless it runs inside scripts/in-netns.sh, the
+# loopback-only namespace; WHAT says why it needs it.
+needs_netns() {
+  if [ -z "${VELTROP_NETNS:-}" ]; then
+    echo "skipped: $1: run inside scripts/in-netns.sh (VELTROP_NETNS=1)"
+    exit 77
+  fi
+}
+
 # wait_for SECONDS command...: polls the command every 0.1 s until it
 # succeeds or the time is up; returns whether it succeeded.
 wait_for() {

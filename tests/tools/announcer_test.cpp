@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "net/udp_listener.hpp"
+#include "tests/support/netns.hpp"
 #include "tests/support/wait.hpp"
 
 namespace {
@@ -15,9 +16,7 @@ class AnnouncerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("VELTROP_NETNS"))
-            GTEST_SKIP() << "sends to a multicast group: run inside scripts/in-netns.sh "
-                            "(VELTROP_NETNS=1), where multicast stays on loopback";
+        VELTROP_NEEDS_NETNS("sends to a multicast group");
     }
 };
 

@@ -8,18 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 
+#include "tests/support/netns.hpp"
 #include "worker/socket_thread.hpp"
 
 class QueuesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("VELTROP_NETNS"))
-            GTEST_SKIP() << "a worker object joins a multicast group: run inside "
-                            "scripts/in-netns.sh (VELTROP_NETNS=1)";
+        VELTROP_NEEDS_NETNS("a worker object joins a multicast group");
         RemoveNames();
     }
     void TearDown() override { RemoveNames(); }

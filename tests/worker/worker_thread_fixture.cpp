@@ -1,8 +1,8 @@
 #include "tests/worker/worker_thread_fixture.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/netns.hpp"
 #include "tests/support/wait.hpp"
 #include "tools/announcer.hpp"
 
@@ -12,9 +12,7 @@ namespace fs = std::filesystem;
 
 void WorkerThreadTest::SetUp()
 {
-    if (!std::getenv("VELTROP_NETNS"))
-        GTEST_SKIP() << "starts the worker, whose LAN listener joins a multicast group: run inside "
-                        "scripts/in-netns.sh (VELTROP_NETNS=1)";
+    VELTROP_NEEDS_NETNS("starts the worker, whose LAN listener joins a multicast group");
     TextQueue::Remove(SocketThread::main2backName);
     TextQueue::Remove(SocketThread::back2mainName);
     previousFolder = fs::current_path().string();
