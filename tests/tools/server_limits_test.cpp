@@ -371,4 +371,29 @@ TEST_F(ServerLimitsTest, HostileClientsAreCutWhileTheSessionGoesOn)
     EXPECT_EQ(relay.userLists().size(), 2u) << "the session's members changed";
 }
 
+// A provider that joins a session whose kept stream is several times the
+// output bound still gets all of it, then the live chunks: the replay is made
+// as the provider takes it, so it never fills the queue.
+TEST_F(ServerLimitsTest, ReplayLargerThanTheOutputBound)
+{
+    std::string early(4 * config.limits.maxQueued, '\0');
+    std::mt19937 random(3);
+    for (auto& byte : early)
+        byte = static_cast<char>(random());
+    Participant owner(server.port());
+    ASSERT_EQ(owner.open("s", "pw", "owner").status, 0);
+    for (std::size_t pos = 0; pos < early.size(); pos += maxChunkBytes)
+        owner.broadcast("s", pos, early.substr(pos, maxChunkBytes));
+    owner.sync();
+
+    Participant provider(server.port());
+    ASSERT_EQ(provider.open("s", "pw", "provider").status, 0);
+    expectBounded();
+    owner.broadcast("s", early.size(), "live");
+    owner.sync();
+    const auto received = provider.sync();
+    EXPECT_TRUE(toolstest::Assemble(received, "broadcast") == early + "live");
+    EXPECT_TRUE(IsCmd(received.back(), "broadcast")) << "the live chunk came before the replay's end";
+}
+
 }  // namespace
