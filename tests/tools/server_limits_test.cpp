@@ -193,6 +193,8 @@ private:
 
 class ServerLimitsTest : public ::testing::Test {
 protected:
+    // Limits small enough for the attacks to meet them soon; the relay and
+    // the viewer keep alive every 500 ms, well inside the idle limit.
     static tools::SessionServerConfig Config()
     {
         tools::SessionServerConfig config = toolstest::ServerConfig();
@@ -311,7 +313,8 @@ TEST_F(ServerLimitsTest, HostileClientsAreCutWhileTheSessionGoesOn)
                  return count;
              };
              ASSERT_TRUE(testsupport::WaitUntil([&] { return members() == 2; }, 60s, 50ms));
-             // At most 1,024 chunks (32 MiB); the reader is cut long before.
+             // The reader keeps alive, so only the output bound can cut it.
+             // At most 1,024 chunks (32 MiB); it is cut long before.
              const std::string chunk(maxChunkBytes, 'x');
              bool cut = false;
              for (int i = 0; i < 1024 && !cut; ++i) {
