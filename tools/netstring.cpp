@@ -24,8 +24,10 @@ FrameDecoder::Result FrameDecoder::next(std::string& payload)
         if (c < '0' || c > '9')
             return fail("length byte " + std::to_string(static_cast<unsigned char>(c)));
         length = length * 10 + static_cast<std::size_t>(c - '0');
-        if (length > maxPayload)
-            return fail("length above " + std::to_string(maxPayload));
+        if (length > maxPayload_)
+            return fail("length above " + std::to_string(maxPayload_));
+        if (pos >= maxLengthDigits)
+            return fail("more than " + std::to_string(maxLengthDigits) + " length digits");
     }
     if (pos == input_.size())
         return Result::needMore;

@@ -2,6 +2,9 @@
 // rules are in tools/README.md.
 //
 //   veltrop-server --cert server.pem --key server.key [--address A] [--port N]
+//                  [--idle-timeout S] [--max-connections N] [--max-per-address N]
+//                  [--max-queued-mib N]
+#include <chrono>
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -14,16 +17,28 @@
 int main(int argc, char** argv)
 {
     tools::SessionServerConfig config;
+    long long idleSeconds = config.limits.idle.count();
+    long long queuedMiB = config.limits.maxQueued / (1024 * 1024);
     tools::po::options_description options("Options");
     options.add_options()
         ("cert", tools::po::value(&config.certFile)->required(), "PEM server certificate (chain)")
         ("key", tools::po::value(&config.keyFile)->required(), "PEM private key")
         ("address", tools::po::value(&config.address), "address to listen on (default 127.0.0.1)")
-        ("port", tools::Number("port", config.port, 0, 65535), "port to listen on, 0 for any free one (default 4020)");
+        ("port", tools::Number("port", config.port, 0, 65535), "port to listen on, 0 for any free one (default 4020)")
+        ("idle-timeout", tools::Number("idle-timeout", idleSeconds, 1, 86400),
+         "seconds without a complete frame after which a connection is closed (default 60)")
+        ("max-connections", tools::Number("max-connections", config.maxConnections, 1, 65536),
+         "connections held at once; newcomers past it are refused (default 256)")
+        ("max-per-address", tools::Number("max-per-address", config.maxPerAddress, 1, 65536),
+         "connections held at once from one client address (default 32)")
+        ("max-queued-mib", tools::Number("max-queued-mib", queuedMiB, 1, 1024),
+         "MiB of output queued for a client that does not read, past which it is closed (default 4)");
     tools::po::variables_map vm;
     if (const auto status = tools::ReadCommandLine(argc, argv, "veltrop-server --cert FILE --key FILE [options]",
                                                    options, vm))
         return *status;
+    config.limits.idle = std::chrono::seconds(idleSeconds);
+    config.limits.maxQueued = static_cast<std::size_t>(queuedMiB) * 1024 * 1024;
 
     // Block the signals before the server's thread starts, so that only
     // sigwait below takes them.

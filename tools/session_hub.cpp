@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string_view>
 
 #include "tools/stream_chunks.hpp"
 
@@ -31,8 +32,9 @@ std::string RunPrefix()
 
 }  // namespace
 
-SessionHub::SessionHub(std::function<void(ConnectionId, const std::string&)> send)
-    : send_(std::move(send)), runPrefix_(RunPrefix())
+SessionHub::SessionHub(std::function<void(ConnectionId, const std::string&)> send,
+                       std::function<void(ConnectionId, Producer)> sendLater)
+    : send_(std::move(send)), sendLater_(std::move(sendLater)), runPrefix_(RunPrefix())
 {
 }
 
@@ -125,9 +127,8 @@ void SessionHub::open(ConnectionId from, const Message& request)
     reply(from, request, 0, "", &data);
     // An alternate provider gets the stream so far, so that its own chunks
     // continue the session's positions instead of starting at 0.
-    if (joined.role == Role::provider)
-        for (const auto& text : StreamMessages(name, "broadcast", {}, 0, session.stream))
-            send_(from, text);
+    if (joined.role == Role::provider && !session.stream.empty())
+        sendLater_(from, replay(name, session, from));
     sendUsers(name, session);
 }
 
@@ -283,6 +284,25 @@ void SessionHub::sendUsers(const std::string& name, const Session& session)
 void SessionHub::sendNotice(ConnectionId to, const std::string& name)
 {
     send_(to, Compose("session_disconnect", name, "session_disconnect", std::nullopt, 0));
+}
+
+// The replay reads the stream as it stands when each piece is made, not as
+// it stood at the join: the broadcasts relayed meanwhile wait behind it, and
+// the joiner applies them after it, so it ends with the session's stream.
+// A replay whose joiner has left, or whose session has ended, stops.
+Producer SessionHub::replay(const std::string& name, const Session& session, ConnectionId to)
+{
+    constexpr std::size_t piece = 64 * 1024;
+    return [this, name, streamId = session.streamId, to, pos = std::uint64_t{0}]() mutable {
+        const auto found = sessions_.find(name);
+        if (found == sessions_.end() || found->second.streamId != streamId || !member(found->second, to) ||
+            pos >= found->second.stream.size())
+            return std::vector<std::string>();
+        const std::string_view bytes = std::string_view(found->second.stream).substr(pos, piece);
+        auto texts = StreamMessages(name, "broadcast", {}, pos, bytes);
+        pos += bytes.size();
+        return texts;
+    };
 }
 
 SessionHub::Participant* SessionHub::member(Session& session, ConnectionId connection)

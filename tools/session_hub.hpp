@@ -24,6 +24,9 @@ namespace tools {
 
 using ConnectionId = std::uint64_t;
 
+// Makes the next message texts of a long reply on demand; none when it is done.
+using Producer = std::function<std::vector<std::string>()>;
+
 class SessionHub {
 public:
     // The longest session name accepted, and the longest stream kept.
@@ -32,8 +35,10 @@ public:
     // User names are cut to this, so that the user list stays one frame.
     static constexpr std::size_t maxUserName = 256;
 
-    // `send` delivers one message text to one connection.
-    explicit SessionHub(std::function<void(ConnectionId, const std::string&)> send);
+    // `send` delivers one message text to one connection; `sendLater` queues
+    // a producer of texts for it, behind what was sent before.
+    SessionHub(std::function<void(ConnectionId, const std::string&)> send,
+               std::function<void(ConnectionId, Producer)> sendLater);
 
     // Handles one frame from `from`. Returns false when the connection asked
     // to end (connection_stop): the caller closes it; it has already left
@@ -74,8 +79,11 @@ private:
     void sendUsers(const std::string& name, const Session& session);
     void sendNotice(ConnectionId to, const std::string& name);
     Participant* member(Session& session, ConnectionId connection);
+    // The kept stream from position 0, made as the joiner takes it.
+    Producer replay(const std::string& name, const Session& session, ConnectionId to);
 
     std::function<void(ConnectionId, const std::string&)> send_;
+    std::function<void(ConnectionId, Producer)> sendLater_;
     std::map<std::string, Session> sessions_;
     std::uint64_t nextParticipant_ = 1;
     std::string runPrefix_;  // random per run, before each stream number

@@ -5,8 +5,14 @@
 // acceptor, every connection and the hub live on it, so nothing is locked.
 // The constructor listens before it returns; the destructor stops the thread
 // and drops every connection.
+//
+// Limits. Besides each connection's own (ServerConnection), the server
+// holds at most maxConnections connections, and at most maxPerAddress from
+// one client address; a newcomer past either is closed at once after the
+// accept, before any handshake, and nobody already connected notices.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +32,9 @@ struct SessionServerConfig {
     std::string keyFile;   // PEM private key
     std::string address = "127.0.0.1";
     unsigned short port = 4020;  // 0: a free port, see SessionServer::port
+    ConnectionLimits limits;
+    std::size_t maxConnections = 256;
+    std::size_t maxPerAddress = 32;
 };
 
 class SessionServer {
@@ -39,16 +48,33 @@ public:
 
     unsigned short port() const { return acceptor_.port(); }
 
+    struct Load {
+        std::size_t connections = 0;
+        std::size_t heldBytes = 0;  // partial frames and queued output, summed
+    };
+    // What the server holds for its connections now, counted on its thread.
+    // Not to be called from that thread.
+    Load load();
+
 private:
+    struct Client {
+        std::shared_ptr<ServerConnection> connection;
+        boost::asio::ip::address address;
+    };
+
     void accepted(std::shared_ptr<TlsStream> stream);
-    void deliver(ConnectionId to, const std::string& text);
+    bool admits(const boost::asio::ip::address& address) const;
+    template <class Send>
+    void toConnection(ConnectionId to, Send&& send);
     void closed(ConnectionId id);
 
+    const SessionServerConfig config_;
     boost::asio::io_context io_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
     TlsAcceptor acceptor_;
     SessionHub hub_;
-    std::map<ConnectionId, std::shared_ptr<ServerConnection>> connections_;
+    std::map<ConnectionId, Client> connections_;
+    std::map<boost::asio::ip::address, std::size_t> perAddress_;  // connections from each address
     ConnectionId nextConnection_ = 1;
     std::thread thread_;  // runs io_; started last, joined first
 };

@@ -76,10 +76,15 @@ Viewer::Outcome Viewer::serve(TlsClient& client, const std::atomic<bool>& stop)
     if (!join(client, stop))
         return refused_ ? Outcome::failed : Outcome::stop;
     auto progressAt = Clock::now();
+    auto keptAliveAt = Clock::now();
     std::uint64_t progress = placer_->written();
     for (;;) {
         if (stop || done())
             return Outcome::stop;
+        if (Clock::now() - keptAliveAt > config_.keepalive) {
+            client.send(Compose("connection_keepalive", ""));
+            keptAliveAt = Clock::now();
+        }
         const auto text = client.receive(step);
         if (text) {
             const auto message = FromWire(*text);

@@ -41,6 +41,9 @@ struct ViewerConfig {
     // Chunks wait for a gap before them this long without the output moving
     // before the stream is asked for again.
     std::chrono::milliseconds gapWait = std::chrono::seconds(5);
+    // A keepalive this often while joined, as the program sends one: the
+    // server closes a connection that stays silent.
+    std::chrono::milliseconds keepalive = std::chrono::seconds(10);
 };
 
 class Viewer {

@@ -14,6 +14,12 @@ cases=(
   "server|--cert a --key b --port -1|2|'--port' is invalid"
   "server|--cert a --key b --port 80x|2|'--port' is invalid"
   "server|--cert a|2|'--key' is required"
+  "server|--cert a --key b --idle-timeout 0|2|'--idle-timeout' is invalid"
+  "server|--cert a --key b --idle-timeout 86401|2|'--idle-timeout' is invalid"
+  "server|--cert a --key b --max-connections 0|2|'--max-connections' is invalid"
+  "server|--cert a --key b --max-per-address -3|2|'--max-per-address' is invalid"
+  "server|--cert a --key b --max-queued-mib 1025|2|'--max-queued-mib' is invalid"
+  "server|--cert a --key b --max-queued-mib 0.5|2|'--max-queued-mib' is invalid"
   "peer|--cert a --key b --status 9999999999|2|'--status' is invalid"
   "peer|--cert a --key b --port 65536|2|'--port' is invalid"
   "announce|--address x --ttl 256|2|'--ttl' is invalid"
@@ -27,6 +33,10 @@ cases=(
   "viewer|--session|2|'--session' is missing"
   "viewer|--help|0|--password-file"
   "server|--help|0|--port"
+  "server|--help|0|--idle-timeout"
+  "server|--help|0|--max-connections"
+  "server|--help|0|--max-per-address"
+  "server|--help|0|--max-queued-mib"
 )
 
 for entry in "${cases[@]}"; do

@@ -15,9 +15,9 @@ struct Decoded {
 };
 
 // Feeds the input one byte at a time, so every split point is exercised.
-Decoded DecodeBytewise(const std::string& input)
+Decoded DecodeBytewise(const std::string& input, std::size_t maxPayload = FrameDecoder::anyPayload)
 {
-    FrameDecoder decoder;
+    FrameDecoder decoder(maxPayload);
     Decoded out{{}, FrameDecoder::Result::needMore};
     for (char c : input) {
         decoder.feed(&c, 1);
@@ -59,5 +59,34 @@ TEST(ToolsNetString, RejectsMalformedInput)
         const Decoded d = DecodeBytewise(c.input);
         EXPECT_EQ(d.frames.size(), c.framesBefore);
         EXPECT_EQ(d.last, FrameDecoder::Result::bad);
+    }
+}
+
+// Held to the protocol's limit, a decoder takes a 65,536-byte payload but
+// refuses a longer one at its header, before any payload byte is held; a
+// header of leading zeros cannot grow without end either.
+TEST(ToolsNetString, HoldsToItsLimit)
+{
+    const std::size_t limit = FrameDecoder::protocolPayload;
+    const Decoded full = DecodeBytewise(tools::EncodeFrame(std::string(limit, 'a')), limit);
+    ASSERT_EQ(full.frames.size(), 1u);
+    EXPECT_EQ(full.frames[0].size(), limit);
+
+    struct Case {
+        std::string header;
+        FrameDecoder::Result result;
+    };
+    for (const Case& c : {Case{"65537:", FrameDecoder::Result::bad}, Case{"65540", FrameDecoder::Result::bad},
+                          Case{"99999999999999999999999", FrameDecoder::Result::bad},
+                          Case{std::string(20, '0'), FrameDecoder::Result::needMore},
+                          Case{std::string(21, '0'), FrameDecoder::Result::bad},
+                          Case{"0000065536:", FrameDecoder::Result::needMore}}) {
+        SCOPED_TRACE(c.header);
+        FrameDecoder decoder(limit);
+        decoder.feed(c.header.data(), c.header.size());
+        std::string payload;
+        EXPECT_EQ(decoder.next(payload), c.result);
+        if (c.result == FrameDecoder::Result::bad)
+            EXPECT_EQ(decoder.held(), 0u);
     }
 }

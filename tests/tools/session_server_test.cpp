@@ -113,15 +113,23 @@ TEST_F(SessionServerTest, BroadcastRelayedAndKept)
     EXPECT_FALSE(Has(owner->sync(), "broadcast"));
 }
 
-// The program reads at most 65,535 bytes of one frame. A full chunk of 0xFF
-// bytes (whose Base64 holds many "/", each written as two characters) grows
-// past that once "status" is added, so the server cuts what it relays into
-// smaller chunks: all of them fit and they carry the same bytes.
+// The most 0xFF bytes (whose Base64 holds many "/", each written as two
+// characters) that the program puts in one broadcast at `pos`.
+std::string LargestFFChunk(std::uint64_t pos)
+{
+    const std::string all(maxChunkBytes, '\xff');
+    return all.substr(0, LargestStreamChunk(u"s", pos, all));
+}
+
+// The program reads at most 65,535 bytes of one frame. The largest chunk of
+// 0xFF bytes the program sends grows past that once "status" is added, so the
+// server cuts what it relays into smaller chunks: all of them fit and they
+// carry the same bytes.
 TEST_F(SessionServerTest, RelayedChunksFitTheProgramsFrames)
 {
     auto owner = join("owner");
     auto provider = join("provider");
-    const std::string bytes(24000, '\xff');
+    const std::string bytes = LargestFFChunk(3);
     owner->broadcast("s", 3, bytes);
     owner->sync();
 
@@ -144,7 +152,7 @@ TEST_F(SessionServerTest, RelayedChunksFitTheProgramsFrames)
 }
 
 // The program's own client reads everything the server sends it: the way
-// into a session, and a relayed full chunk of 0xFF bytes within its
+// into a session, and a relayed largest chunk of 0xFF bytes within its
 // 65,536-byte frame reads.
 TEST_F(SessionServerTest, ProgramsClientReadsTheServer)
 {
@@ -163,7 +171,7 @@ TEST_F(SessionServerTest, ProgramsClientReadsTheServer)
         return owner.texts.size() >= 3;
     }));
     auto provider = join("provider");
-    const std::string bytes(maxChunkBytes, '\xff');
+    const std::string bytes = LargestFFChunk(0);
     provider->broadcast("s", 0, bytes);
     provider->sync();
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/tools/participant.hpp"
+#include "tests/tools/running_viewer.hpp"
 #include "tools/session_server.hpp"
 #include "tools/stream_chunks.hpp"
 #include "tools/stream_placer.hpp"
@@ -22,6 +22,7 @@ namespace {
 
 using toolstest::IsCmd;
 using toolstest::Participant;
+using toolstest::RunningViewer;
 using tools::DataOf;
 using tools::Message;
 using tools::TextMap;
@@ -60,49 +61,6 @@ std::size_t AnswerGetcache(Participant& owner, const std::string& cache, std::si
                               {"streampos", std::to_string(pos)}});
     return from;
 }
-
-// A viewer running on a thread of its own, its output kept in memory.
-class RunningViewer {
-public:
-    explicit RunningViewer(tools::ViewerConfig config)
-    {
-        thread_ = std::thread([this, config]() {
-            tools::Viewer viewer(
-                config,
-                [this](std::string_view bytes) {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    output_.append(bytes);
-                },
-                [](const std::string&) {});
-            result_ = viewer.run(stop_);
-            finished_ = true;
-        });
-    }
-    ~RunningViewer()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-
-    std::string output()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return output_;
-    }
-    // The viewer's result once it has ended by itself; -1 while it runs on.
-    int result()
-    {
-        return testsupport::WaitUntil([this] { return finished_.load(); }) ? result_.load() : -1;
-    }
-
-private:
-    std::mutex mutex_;  // guards output_
-    std::string output_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> finished_{false};
-    std::atomic<int> result_{-1};
-    std::thread thread_;
-};
 
 class ViewerTest : public ::testing::Test {
 protected:
