@@ -86,7 +86,8 @@ TEST(ToolsNetString, HoldsToItsLimit)
         decoder.feed(c.header.data(), c.header.size());
         std::string payload;
         EXPECT_EQ(decoder.next(payload), c.result);
-        if (c.result == FrameDecoder::Result::bad)
+        if (c.result == FrameDecoder::Result::bad) {
             EXPECT_EQ(decoder.held(), 0u);
+        }
     }
 }
