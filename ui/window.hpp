@@ -72,8 +72,6 @@ public:
     // exist. Safe to call from any thread at any time.
     virtual WindowHandle handle() const = 0;
 
-    virtual std::string title() const = 0;
-    virtual void setTitle(const std::string& text) = 0;
     // Sets the window's big and small icon from an icon resource.
     virtual void setIcon(int resourceId) = 0;
 
@@ -84,10 +82,6 @@ public:
     // uncheck the others of its group: use Dialog::checkRadio for that.
     virtual bool isChecked(int id) const = 0;
     virtual void setChecked(int id, bool checked) = 0;
-    virtual bool isEnabled(int id) const = 0;
-    virtual void enable(int id, bool enabled) = 0;
-    virtual bool isVisible(int id) const = 0;
-    virtual void show(int id, bool visible) = 0;
 
     // List and combo boxes. addString returns the new item's index (its
     // sorted place in a sorted box, the end otherwise), -1 when there is no
@@ -105,13 +99,10 @@ public:
     virtual void setRange(int id, int low, int high) = 0;
 
     virtual void setFocus(int id) = 0;
-    // Id of the control that has the focus, 0 for none.
-    virtual int focusedControl() const = 0;
 
     // Starts (or restarts) a periodic timer; ticks that fall due while an
     // event is being handled are merged, not queued. Timers end with the window.
     virtual void setTimer(int id, int periodMs) = 0;
-    virtual void killTimer(int id) = 0;
 };
 
 }  // namespace ui

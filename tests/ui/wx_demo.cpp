@@ -113,7 +113,6 @@ private:
     void checkOperations()
     {
         ui::Window& w = window();
-        check(w.title() == "Skyweave Link 1.1.0.3", "title");
         check(w.controlExists(IDC_INPUT_STATUS) && !w.controlExists(4242), "controlExists");
         check(w.count(IDC_SERVER) == 2 && w.itemText(IDC_SERVER, 0) == "LAN:4020" &&
                   w.itemText(IDC_SERVER, 1) == "localhost:4020",
@@ -139,9 +138,6 @@ private:
         check(w.isChecked(IDC_PUBLIC), "check box");
         checkRadio(IDC_RADIO_COM, IDC_RADIO_FILE, IDC_RADIO_FILE);
         check(checkedRadio(IDC_RADIO_COM, IDC_RADIO_FILE) == IDC_RADIO_FILE, "radio group");
-        w.enable(IDC_STOP, false);
-        check(!w.isEnabled(IDC_STOP), "disable");
-        w.enable(IDC_STOP, true);
         report(failures_ ? "checks failed" : "checks ok");
     }
 

@@ -11,19 +11,18 @@
 #pragma once
 
 #include "res/dialog_template.hpp"
+#include "ui/headless/headless_controls.hpp"
+#include "ui/headless/headless_timers.hpp"
 #include "ui/window.hpp"
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace ui {
 
@@ -39,36 +38,25 @@ public:
     int runModal() override;
     void endDialog(int result) override;
     bool exists() const override { return exists_; }
-    bool controlExists(int id) const override;
+    bool controlExists(int id) const override { return controls_.find(id) != nullptr; }
     WindowHandle handle() const override { return link_.handle(); }
-
-    std::string title() const override;
-    void setTitle(const std::string& text) override;
     void setIcon(int resourceId) override;
 
-    std::string text(int id) const override;
-    void setText(int id, const std::string& text) override;
-    bool isChecked(int id) const override;
-    void setChecked(int id, bool checked) override;
-    bool isEnabled(int id) const override;
-    void enable(int id, bool enabled) override;
-    bool isVisible(int id) const override;
-    void show(int id, bool visible) override;
+    std::string text(int id) const override { return controls_.text(id); }
+    void setText(int id, const std::string& text) override { controls_.setText(id, text); }
+    bool isChecked(int id) const override { return controls_.isChecked(id); }
+    void setChecked(int id, bool checked) override { controls_.setChecked(id, checked); }
 
-    int addString(int id, const std::string& text) override;
-    void resetContent(int id) override;
-    int count(int id) const override;
-    std::string itemText(int id, int index) const override;
-    int currentSelection(int id) const override;
-    void setCurrentSelection(int id, int index) override;
+    int addString(int id, const std::string& text) override { return controls_.addString(id, text); }
+    void resetContent(int id) override { controls_.resetContent(id); }
+    int count(int id) const override { return controls_.count(id); }
+    std::string itemText(int id, int index) const override { return controls_.itemText(id, index); }
+    int currentSelection(int id) const override { return controls_.currentSelection(id); }
+    void setCurrentSelection(int id, int index) override { controls_.setCurrentSelection(id, index); }
 
-    void setRange(int id, int low, int high) override;
-
+    void setRange(int id, int low, int high) override { controls_.setRange(id, low, high); }
     void setFocus(int id) override;
-    int focusedControl() const override { return exists_ ? focus_ : 0; }
-
     void setTimer(int id, int periodMs) override;
-    void killTimer(int id) override;
 
     // What the user does. Each returns false (and does nothing) when the
     // control does not exist, is disabled or hidden, or is of the wrong kind.
@@ -95,57 +83,38 @@ public:
     // Dispatches the events that are ready now; returns how many ran.
     std::size_t poll();
 
+    // What a test sets or looks at beyond what the program does.
     bool ended() const { return ended_; }
+    std::string title() const { return exists_ ? dialog_.caption : std::string(); }
+    int icon() const { return icon_; }
+    // Id of the control that has the focus, 0 for none.
+    int focusedControl() const { return exists_ ? focus_ : 0; }
+    void enable(int id, bool enabled);
+    void show(int id, bool visible);
+    void killTimer(int id);
     // The period of a running timer.
     std::optional<int> timerPeriod(int id) const;
     // The range of an up-down control, (0, 0) when there is none.
-    std::pair<int, int> range(int id) const;
-    int icon() const { return icon_; }
+    std::pair<int, int> range(int id) const { return controls_.range(id); }
 
 private:
-    struct Control {
-        const res::ControlTemplate* entry;
-        std::string text;
-        bool checked = false;
-        bool enabled = true;
-        bool visible = true;
-        std::vector<std::string> items;
-        int selection = -1;
-        int low = 0;
-        int high = 100;
-        int buddy = 0;  // up-down: the control it writes to
-    };
-    struct Timer {
-        std::unique_ptr<boost::asio::steady_timer> timer;
-        std::chrono::milliseconds period;
-        unsigned generation;
-    };
-
     void create();
     void dispatch();
     void destroy();
-    Control* find(int id);
-    const Control* find(int id) const;
-    Control* findUsable(int id, res::ControlKind kind);
-    void focusFirstTabStop();
-    void armTimer(int id, Timer& timer);
-    void onTimerExpired(int id, unsigned generation);
-    void deliver(unsigned message);
+    void onTick(int id);
 
     const res::DialogTemplate& dialog_;
     WindowEvents& events_;
     std::shared_ptr<const Driver> driver_;  // shared with the backend
     std::unique_ptr<boost::asio::io_context> io_;  // one per run of the window
+    std::unique_ptr<HeadlessTimers> timers_;  // on io_, so they go first
     WindowLink link_;
     bool exists_ = false;
     bool ended_ = false;
     int result_ = 0;
-    std::string title_;
     int icon_ = 0;
     int focus_ = 0;
-    std::map<int, Control> controls_;
-    std::map<int, Timer> timers_;
-    unsigned timerGeneration_ = 0;
+    HeadlessControls controls_;
 };
 
 }  // namespace ui

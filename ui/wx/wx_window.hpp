@@ -7,6 +7,7 @@
 
 #include "res/dialog_template.hpp"
 #include "ui/window.hpp"
+#include "ui/wx/wx_control_values.hpp"
 
 #include <map>
 #include <memory>
@@ -34,43 +35,35 @@ public:
     bool controlExists(int id) const override;
     WindowHandle handle() const override { return link_.handle(); }
 
-    std::string title() const override;
-    void setTitle(const std::string& text) override;
     void setIcon(int resourceId) override;
 
-    std::string text(int id) const override;
-    void setText(int id, const std::string& text) override;
-    bool isChecked(int id) const override;
-    void setChecked(int id, bool checked) override;
-    bool isEnabled(int id) const override;
-    void enable(int id, bool enabled) override;
-    bool isVisible(int id) const override;
-    void show(int id, bool visible) override;
+    std::string text(int id) const override { return textOf(find(id)); }
+    void setText(int id, const std::string& text) override { setTextOf(find(id), text); }
+    bool isChecked(int id) const override { return checkedOf(find(id)); }
+    void setChecked(int id, bool checked) override { setCheckedOf(find(id), checked); }
 
-    int addString(int id, const std::string& text) override;
-    void resetContent(int id) override;
-    int count(int id) const override;
-    std::string itemText(int id, int index) const override;
-    int currentSelection(int id) const override;
-    void setCurrentSelection(int id, int index) override;
+    int addString(int id, const std::string& text) override { return appendItem(find(id), text); }
+    void resetContent(int id) override { clearItems(find(id)); }
+    int count(int id) const override { return itemCount(find(id)); }
+    std::string itemText(int id, int index) const override { return itemTextOf(find(id), index); }
+    int currentSelection(int id) const override { return selectionOf(find(id)); }
+    void setCurrentSelection(int id, int index) override { selectItem(find(id), index); }
 
     void setRange(int id, int low, int high) override;
 
     void setFocus(int id) override;
-    int focusedControl() const override;
-
     void setTimer(int id, int periodMs) override;
-    void killTimer(int id) override;
 
     // The dialog while it exists, for message boxes to sit on.
     wxDialog* dialog() const { return dialog_; }
 
 private:
     void create();
-    void createControl(const res::ControlTemplate& entry, int previousId);
+    void createControl(const res::ControlTemplate& entry);
     void destroy();
     wxWindow* find(int id) const;
-    void focusFirstTabStop();
+    // Id of the control that has the focus, 0 for none.
+    int focusedControl() const;
 
     void onButton(wxCommandEvent& event);
     void onCharHook(wxKeyEvent& event);
