@@ -11,6 +11,7 @@
 namespace ui {
 
 using res::ControlKind;
+using Control = HeadlessControls::Control;
 
 HeadlessWindow::HeadlessWindow(const res::DialogTemplate& dialog, WindowEvents& events,
                                std::shared_ptr<const Driver> driver)
@@ -100,39 +101,22 @@ void HeadlessWindow::setIcon(int resourceId)
         icon_ = resourceId;
 }
 
-void HeadlessWindow::enable(int id, bool enabled)
-{
-    if (HeadlessControls::Control* control = controls_.find(id))
-        control->enabled = enabled;
-}
-
-void HeadlessWindow::show(int id, bool visible)
-{
-    if (HeadlessControls::Control* control = controls_.find(id))
-        control->visible = visible;
-}
-
 void HeadlessWindow::setFocus(int id)
 {
     if (controls_.find(id))
         focus_ = id;
 }
 
-void HeadlessWindow::setTimer(int id, int periodMs)
+void HeadlessWindow::enable(int id, bool enabled)
 {
-    if (timers_)
-        timers_->set(id, periodMs);
+    if (Control* control = controls_.find(id))
+        control->enabled = enabled;
 }
 
-void HeadlessWindow::killTimer(int id)
+void HeadlessWindow::show(int id, bool visible)
 {
-    if (timers_)
-        timers_->kill(id);
-}
-
-std::optional<int> HeadlessWindow::timerPeriod(int id) const
-{
-    return timers_ ? timers_->period(id) : std::nullopt;
+    if (Control* control = controls_.find(id))
+        control->visible = visible;
 }
 
 void HeadlessWindow::onTick(int id)
@@ -149,7 +133,7 @@ void HeadlessWindow::fireTimer(int id)
 
 bool HeadlessWindow::click(int id)
 {
-    HeadlessControls::Control* control = controls_.find(id);
+    Control* control = controls_.find(id);
     if (ended_ || !control || !control->usable())
         return false;
     bool autoCheck = control->entry->style & res::autoCheck;
@@ -174,7 +158,7 @@ bool HeadlessWindow::click(int id)
 
 bool HeadlessWindow::type(int id, const std::string& text)
 {
-    HeadlessControls::Control* control = controls_.findUsable(id, ControlKind::edit);
+    Control* control = controls_.findUsable(id, ControlKind::edit);
     if (!control)
         control = controls_.findUsable(id, ControlKind::comboBox);
     if (!control || ended_)
@@ -186,7 +170,7 @@ bool HeadlessWindow::type(int id, const std::string& text)
 
 bool HeadlessWindow::select(int id, int index)
 {
-    HeadlessControls::Control* control = controls_.findUsable(id, ControlKind::listBox);
+    Control* control = controls_.findUsable(id, ControlKind::listBox);
     if (!control)
         control = controls_.findUsable(id, ControlKind::comboBox);
     if (!control || ended_ || index < 0 || index >= static_cast<int>(control->items.size()))
@@ -198,8 +182,8 @@ bool HeadlessWindow::select(int id, int index)
 
 bool HeadlessWindow::spin(int id, int steps)
 {
-    HeadlessControls::Control* control = controls_.findUsable(id, ControlKind::upDown);
-    HeadlessControls::Control* buddy = control ? controls_.find(control->buddy) : nullptr;
+    Control* control = controls_.findUsable(id, ControlKind::upDown);
+    Control* buddy = control ? controls_.find(control->buddy) : nullptr;
     if (!buddy || ended_)
         return false;
     buddy->text = stepBuddyText(buddy->text, control->low, control->high, steps);
@@ -211,7 +195,7 @@ void HeadlessWindow::pressKey(int key)
     if (!exists_ || ended_)
         return;
     dispatchKeyDown(events_, key, [this] {
-        const HeadlessControls::Control* focused = controls_.find(focus_);
+        const Control* focused = controls_.find(focus_);
         bool button = focused && focused->kind() == ControlKind::pushButton && focused->enabled;
         return button ? focus_ : 0;
     });

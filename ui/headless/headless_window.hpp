@@ -56,7 +56,11 @@ public:
 
     void setRange(int id, int low, int high) override { controls_.setRange(id, low, high); }
     void setFocus(int id) override;
-    void setTimer(int id, int periodMs) override;
+    void setTimer(int id, int periodMs) override
+    {
+        if (timers_)
+            timers_->set(id, periodMs);
+    }
 
     // What the user does. Each returns false (and does nothing) when the
     // control does not exist, is disabled or hidden, or is of the wrong kind.
@@ -91,9 +95,13 @@ public:
     int focusedControl() const { return exists_ ? focus_ : 0; }
     void enable(int id, bool enabled);
     void show(int id, bool visible);
-    void killTimer(int id);
+    void killTimer(int id)
+    {
+        if (timers_)
+            timers_->kill(id);
+    }
     // The period of a running timer.
-    std::optional<int> timerPeriod(int id) const;
+    std::optional<int> timerPeriod(int id) const { return timers_ ? timers_->period(id) : std::nullopt; }
     // The range of an up-down control, (0, 0) when there is none.
     std::pair<int, int> range(int id) const { return controls_.range(id); }
 
