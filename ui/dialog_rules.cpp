@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace ui {
 
@@ -42,8 +43,7 @@ int firstTabStop(const res::DialogTemplate& dialog, const std::function<bool(int
 
 int autoBuddy(const res::DialogTemplate& dialog, const res::ControlTemplate& upDown)
 {
-    const auto& all = dialog.controls;
-    if (!(upDown.style & res::autoBuddy) || &upDown == all.data())
+    if (!(upDown.style & res::autoBuddy) || &upDown == dialog.controls.data())
         return 0;
     const res::ControlTemplate& before = *(&upDown - 1);
     return before.id == IDC_STATIC ? 0 : before.id;
