@@ -83,13 +83,14 @@ wxWindow* makeEdit(const Spot& at)
     return new wxTextCtrl(&at.dialog, at.id, at.caption, at.position, at.size, style);
 }
 
-// GTK complains (a warning, then a critical) when a check box or radio button
-// is lower than its indicator: it gets the toolkit's height, centred on the
-// template's row.
+// GTK complains (warnings, then a critical) when a check box or radio button
+// is smaller than its indicator and caption need: it gets at least the
+// toolkit's size, centred on the template's row.
 wxWindow* centreOnRow(wxWindow* control, const Spot& at)
 {
-    int height = std::max(at.size.y, control->GetBestSize().y);
-    control->SetSize(at.position.x, at.position.y - (height - at.size.y) / 2, at.size.x, height);
+    wxSize need = control->GetBestSize();
+    int height = std::max(at.size.y, need.y);
+    control->SetSize(at.position.x, at.position.y - (height - at.size.y) / 2, std::max(at.size.x, need.x), height);
     return control;
 }
 
