@@ -86,7 +86,7 @@ wxWindow* makeEdit(const Spot& at)
 // GTK complains (warnings, then a critical) when a check box or radio button
 // is smaller than its indicator and caption need: it gets at least the
 // toolkit's size, centred on the template's row.
-wxWindow* centreOnRow(wxWindow* control, const Spot& at)
+wxWindow* growToGtkMinimum(wxWindow* control, const Spot& at)
 {
     wxSize need = control->GetBestSize();
     int height = std::max(at.size.y, need.y);
@@ -97,12 +97,12 @@ wxWindow* centreOnRow(wxWindow* control, const Spot& at)
 wxWindow* makeRadioButton(const Spot& at)
 {
     long style = at.has(res::group) ? wxRB_GROUP : 0;
-    return centreOnRow(new wxRadioButton(&at.dialog, at.id, at.caption, at.position, at.size, style), at);
+    return growToGtkMinimum(new wxRadioButton(&at.dialog, at.id, at.caption, at.position, at.size, style), at);
 }
 
 wxWindow* makeCheckBox(const Spot& at)
 {
-    return centreOnRow(new wxCheckBox(&at.dialog, at.id, at.caption, at.position, at.size), at);
+    return growToGtkMinimum(new wxCheckBox(&at.dialog, at.id, at.caption, at.position, at.size), at);
 }
 
 wxWindow* makePushButton(const Spot& at)
