@@ -2,7 +2,7 @@
 
 #include "input/com_serial.hpp"
 #include "platform/serial_line_errors.hpp"
-#include "tests/serial/pty_port.hpp"
+#include "tests/support/pty_port.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/pump.hpp"
 #include "tests/support/wait.hpp"
