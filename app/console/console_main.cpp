@@ -3,6 +3,7 @@
 #include "app/console/console_front_end.hpp"
 #include "app/console/console_options.hpp"
 #include "app/console/console_signals.hpp"
+#include "platform/password_line.hpp"
 
 #include <wx/init.h>
 
@@ -40,7 +41,7 @@ std::optional<std::string> PasswordFromStandardInput()
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
         std::cerr << "Password: " << std::flush;
     }
-    std::optional<std::string> password = console::ReadPasswordLine(std::cin);
+    std::optional<std::string> password = platform::ReadPasswordLine(std::cin);
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
         std::cerr << std::endl;
@@ -57,7 +58,7 @@ std::optional<std::string> ReadPassword(const console::Options& options)
     std::ifstream file(*options.passwordFile);
     if (!file)
         return std::nullopt;
-    return console::ReadPasswordLine(file);
+    return platform::ReadPasswordLine(file);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ public:
 
 // The window's settings string gives 9600 baud, no parity, 8 data bits and
 // one stop bit in raw mode; the port is then held exclusively.
-TEST(SerialFile, OpensWithTheWindowsSettings)
+TEST(SerialFile, OpensWithLineSettingsFromTheWindow)
 {
     testsupport::PtyPort port;
     termios before = port.farView();

@@ -40,8 +40,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    const testsupport::TestCertificates& Certs() const { return *certs; }
-
     // Copies the trusted CA into the working folder under these names.
     void TrustAs(std::initializer_list<const char*> names);
     // A peer on 127.0.0.1 with this identity. With answerStop it answers
@@ -74,7 +72,6 @@ protected:
 private:
     std::string previousFolder;
     std::unique_ptr<testsupport::TempDir> workFolder;
-    std::unique_ptr<testsupport::TestCertificates> certs;
 
     mutable std::mutex mutex;  // guards frames and stopAnswerer: the peer's thread records
     std::vector<Frame> frames;

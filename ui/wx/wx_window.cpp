@@ -2,8 +2,8 @@
 
 #include "res/icon.hpp"
 #include "res/resource.hpp"
+#include "platform/wx_text.hpp"
 #include "ui/wx/up_down.hpp"
-#include "ui/wx/wx_text.hpp"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -23,6 +23,9 @@
 #include <cstdlib>
 
 namespace ui {
+
+using platform::fromWx;
+using platform::toWx;
 
 using res::ControlKind;
 
