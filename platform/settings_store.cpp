@@ -4,8 +4,20 @@
 #include "platform/wx_text.hpp"
 
 #include <wx/fileconf.h>
+#include <wx/init.h>
 
 namespace platform {
+
+SettingsSupport::SettingsSupport() : initializer_(std::make_unique<wxInitializer>())
+{
+}
+
+SettingsSupport::~SettingsSupport() = default;
+
+bool SettingsSupport::ok() const
+{
+    return initializer_->IsOk();
+}
 
 SettingsStore::SettingsStore(const std::string& path, const std::string& group)
     : path_(path),

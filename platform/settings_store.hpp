@@ -7,8 +7,23 @@
 #include <string>
 
 class wxFileConfig;
+class wxInitializer;
 
 namespace platform {
+
+// What a settings file needs set up in a program without a window (the
+// toolkit's base library; a window program's toolkit does it itself). Held
+// for as long as settings are read or written.
+class SettingsSupport {
+public:
+    SettingsSupport();
+    ~SettingsSupport();
+
+    bool ok() const;
+
+private:
+    std::unique_ptr<wxInitializer> initializer_;
+};
 
 class SettingsStore {
 public:

@@ -4,8 +4,7 @@
 #include "app/console/console_options.hpp"
 #include "app/console/console_signals.hpp"
 #include "platform/password_line.hpp"
-
-#include <wx/init.h>
+#include "platform/settings_store.hpp"
 
 #include <termios.h>
 #include <unistd.h>
@@ -88,9 +87,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     console::InstallSignalHandlers();
 
-    // The settings file is a wxFileConfig, which wants the library's base set up.
-    wxInitializer wx;
-    if (!wx.IsOk()) {
+    const platform::SettingsSupport settingsSupport;
+    if (!settingsSupport.ok()) {
         std::cerr << "veltrop-console: the wxWidgets base library could not be set up" << std::endl;
         return 1;
     }
