@@ -1,4 +1,4 @@
-// The per-user folders the program keeps things in, and making folders.
+// The per-user folders the program keeps things in, and folder helpers.
 #pragma once
 
 #include <string>

@@ -1,9 +1,9 @@
 // A fixture for tests that run the real worker thread against the TLS test
 // peer on loopback. The client loads its trusted certificates by bare name,
 // so each test works in a fresh folder of its own holding only the
-// certificate files it names; the certificates are made there too, so no
-// test depends on files another one made. The test thread plays the window: it drains
-// "back2main" while it waits, collecting the connection statuses.
+// certificate files it names, copied from the shared test certificates. The
+// test thread plays the window: it drains "back2main" while it waits,
+// collecting the connection statuses.
 #pragma once
 
 #include <gtest/gtest.h>
