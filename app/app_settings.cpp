@@ -1,43 +1,13 @@
 #include "app/app_settings.hpp"
 
+#include "platform/settings_store.hpp"
 #include "res/dialog_template.hpp"
-#include "ui/wx/wx_text.hpp"
-
-#include <wx/fileconf.h>
-
-#include <sys/stat.h>
 
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
 constexpr const char* kGroup = "/Comm";
-
-std::string FolderOf(const std::string& path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// Creates `folder` and its missing parents, each readable by the owner only.
-void MakeFolders(const std::string& folder)
-{
-    for (std::string::size_type at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
-        ::mkdir(folder.substr(0, at).c_str(), 0700);
-        if (at == std::string::npos)
-            return;
-    }
-}
-
-std::unique_ptr<wxFileConfig> OpenConfig(const std::string& path)
-{
-    auto config = std::make_unique<wxFileConfig>("Veltrop", "Quorvane", ui::toWx(path), wxString(),
-                                                 wxCONFIG_USE_LOCAL_FILE);
-    config->SetUmask(077);
-    config->SetPath(kGroup);
-    return config;
-}
 
 }  // namespace
 
@@ -61,38 +31,27 @@ CAppSettings::CAppSettings(std::string path)
 
 void CAppSettings::Load()
 {
-    const std::unique_ptr<wxFileConfig> config = OpenConfig(m_strPath);
-    wxString text;
-    long number = 0;
-
-    config->Read("Server", &text, ui::toWx(res::kDefaultServerAddress));
-    m_strServer = ui::fromWx(text);
-    config->Read("Port", &number, 20L);
-    m_nPort = static_cast<int>(number);
-    config->Read("Type", &number, 0L);
-    m_nType = static_cast<int>(number);
-    config->Read("Jobname", &text, wxString());
-    m_strJobname = ui::fromWx(text);
-    config->Read("Username", &text, wxString());
-    m_strUsername = ui::fromWx(text);
-    config->Read("Folder", &text, wxString());
-    m_strFolder = ui::fromWx(text);
-    config->Read("Public", &number, 1L);
-    m_bPublic = number == 1;
+    const platform::SettingsStore store(m_strPath, kGroup);
+    m_strServer = store.ReadText("Server", res::kDefaultServerAddress);
+    m_nPort = static_cast<int>(store.ReadNumber("Port", 20));
+    m_nType = static_cast<int>(store.ReadNumber("Type", 0));
+    m_strJobname = store.ReadText("Jobname", "");
+    m_strUsername = store.ReadText("Username", "");
+    m_strFolder = store.ReadText("Folder", "");
+    m_bPublic = store.ReadNumber("Public", 1) == 1;
 }
 
 bool CAppSettings::Save() const
 {
-    MakeFolders(FolderOf(m_strPath));
-    const std::unique_ptr<wxFileConfig> config = OpenConfig(m_strPath);
-    bool written = config->Write("Server", ui::toWx(m_strServer));
-    written = config->Write("Port", static_cast<long>(m_nPort)) && written;
-    written = config->Write("Type", static_cast<long>(m_nType)) && written;
-    written = config->Write("Jobname", ui::toWx(m_strJobname)) && written;
-    written = config->Write("Username", ui::toWx(m_strUsername)) && written;
-    written = config->Write("Folder", ui::toWx(m_strFolder)) && written;
-    written = config->Write("Public", m_bPublic ? 1L : 0L) && written;
-    return config->Flush() && written;
+    platform::SettingsStore store(m_strPath, kGroup);
+    bool written = store.WriteText("Server", m_strServer);
+    written = store.WriteNumber("Port", m_nPort) && written;
+    written = store.WriteNumber("Type", m_nType) && written;
+    written = store.WriteText("Jobname", m_strJobname) && written;
+    written = store.WriteText("Username", m_strUsername) && written;
+    written = store.WriteText("Folder", m_strFolder) && written;
+    written = store.WriteNumber("Public", m_bPublic ? 1 : 0) && written;
+    return store.Flush() && written;
 }
 
 std::string& SessionPassword()

@@ -1,8 +1,9 @@
 // The settings that survive between runs, the session password that does not,
 // and the two values derived from the clock at start-up.
 //
-// The settings live in a wxFileConfig file, group "Comm", with one value per
-// field: "Server", "Port", "Type", "Jobname", "Username", "Folder", "Public".
+// The settings live in a settings file (platform::SettingsStore), group
+// "Comm", with one value per field: "Server", "Port", "Type", "Jobname",
+// "Username", "Folder", "Public".
 // They are loaded once before the main window is built and saved once after it
 // has closed; in between the window reads and writes the fields directly.
 #pragma once

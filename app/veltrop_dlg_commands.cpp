@@ -4,6 +4,7 @@
 #include "app/text_forms.hpp"
 #include "input/com_file.hpp"
 #include "input/com_serial.hpp"
+#include "platform/user_folders.hpp"
 #include "res/resource.hpp"
 #include "worker/session_requests.hpp"
 
@@ -22,13 +23,6 @@ bool HasForbidden(const std::string& text)
     // All of them are ASCII, and no byte of a UTF-8 sequence is, so a byte
     // search finds exactly the characters.
     return text.find_first_of(kForbidden) != std::string::npos;
-}
-
-// The folder of the last chosen file, with its trailing separator.
-std::string FolderOfFile(const std::string& path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -72,7 +66,7 @@ bool CVeltropDlg::OpenInput()
         m_pComm = std::make_unique<CComSerial>();
         return m_pComm->Open("COM" + std::to_string(port) + ":9600,n,8,1");
     }
-    const std::optional<std::string> chosen = openFile(FolderOfFile(m_settings.m_strFolder));
+    const std::optional<std::string> chosen = openFile(platform::FolderOf(m_settings.m_strFolder));
     if (!chosen)
         return false;
     m_settings.m_strFolder = *chosen;

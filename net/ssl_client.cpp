@@ -6,7 +6,7 @@
 #include <boost/asio/connect.hpp>
 #include <openssl/x509.h>
 
-#include "net/time_of_day.hpp"
+#include "net/log_timestamp.hpp"
 #include "platform/log.hpp"
 
 namespace asio = boost::asio;

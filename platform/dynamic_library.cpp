@@ -1,5 +1,7 @@
 #include "platform/dynamic_library.hpp"
 
+#include "platform/user_folders.hpp"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -10,14 +12,14 @@ namespace platform {
 
 namespace {
 
+// With its trailing '/'.
 std::string ExecutableFolder()
 {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0)
         return {};
-    const std::string executable(path, static_cast<std::size_t>(length));
-    return executable.substr(0, executable.rfind('/'));
+    return FolderOf(std::string(path, static_cast<std::size_t>(length)));
 }
 
 }  // namespace
@@ -44,7 +46,7 @@ LibraryHandle LoadLibrary(const std::string& libraryName)
     if (name.find('/') == std::string::npos) {
         const std::string folder = ExecutableFolder();
         if (!folder.empty()) {
-            if (LibraryHandle beside = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL))
+            if (LibraryHandle beside = dlopen((folder + name).c_str(), RTLD_NOW | RTLD_LOCAL))
                 return beside;
         }
     }

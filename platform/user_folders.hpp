@@ -1,4 +1,4 @@
-// The per-user folders the program keeps things in.
+// The per-user folders the program keeps things in, and folder helpers.
 #pragma once
 
 #include <string>
@@ -16,5 +16,9 @@ std::string CacheFolder();
 // Creates `folder` and any missing parents with mode 0700 (existing ones are
 // left as they are); true when the folder exists afterwards.
 bool MakePrivateFolders(const std::string& folder);
+
+// The folder part of `path` with its trailing '/' ("/a/b/" for "/a/b/c"),
+// or empty when the path has no '/'.
+std::string FolderOf(const std::string& path);
 
 }  // namespace platform

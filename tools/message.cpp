@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "json/json_text.hpp"
+#include "worker/protocol.hpp"
 
 namespace tools {
 
@@ -17,23 +18,21 @@ std::u16string Widen(const std::string& text)
     return wide;
 }
 
-// Code units up to 0xFF are the bytes the parser widened. Anything above came
-// from a \u escape; it is written as UTF-8 so that no text is cut.
+// Code units up to 0xFF are the bytes the parser widened. Runs of wider ones
+// came from \u escapes; they are written as UTF-8 so that no text is cut.
 std::string Narrow(const std::u16string& wide)
 {
     std::string text;
     text.reserve(wide.size());
-    for (const char16_t unit : wide) {
-        if (unit < 0x100) {
-            text += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            text += static_cast<char>(0xC0 | (unit >> 6));
-            text += static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (unit >> 12));
-            text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (unit & 0x3F));
+    for (std::size_t i = 0; i < wide.size();) {
+        if (wide[i] < 0x100) {
+            text += static_cast<char>(wide[i++]);
+            continue;
         }
+        const std::size_t start = i;
+        while (i < wide.size() && wide[i] >= 0x100)
+            ++i;
+        text += Utf8WithReplacement(wide.substr(start, i - start));
     }
     return text;
 }

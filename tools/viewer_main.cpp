@@ -18,6 +18,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/password_line.hpp"
 #include "tools/command_line.hpp"
 #include "tools/viewer.hpp"
 
@@ -30,17 +31,16 @@ void OnSignal(int)
     stopRequested = true;
 }
 
-// The first line of the file, without its line break.
+// The first line of the file ("-": standard input); empty when it has none.
 bool ReadPassword(const std::string& file, std::string& password)
 {
-    if (file == "-")
-        return static_cast<bool>(std::getline(std::cin, password)) || std::cin.eof();
-    std::ifstream in(file);
-    if (!in)
-        return false;
-    std::getline(in, password);
-    if (!password.empty() && password.back() == '\r')
-        password.pop_back();
+    std::ifstream named;
+    if (file != "-") {
+        named.open(file);
+        if (!named)
+            return false;
+    }
+    password = platform::ReadPasswordLine(file == "-" ? std::cin : named).value_or(std::string());
     return true;
 }
 

@@ -46,6 +46,23 @@ std::string Utf8UpToBadSurrogate(const std::u16string& text)
     return utf8;
 }
 
+std::string Utf8WithReplacement(const std::u16string& text)
+{
+    std::u16string paired = text;
+    for (std::size_t i = 0; i < paired.size(); ++i) {
+        const bool high = paired[i] >= 0xD800 && paired[i] < 0xDC00;
+        const bool lowNext = i + 1 < paired.size() && paired[i + 1] >= 0xDC00 && paired[i + 1] < 0xE000;
+        if (high && lowNext)
+            ++i;
+        else if (paired[i] >= 0xD800 && paired[i] < 0xE000)
+            paired[i] = 0xFFFD;
+    }
+    std::string utf8;
+    utf8.reserve(paired.size());
+    utf8::utf16to8(paired.begin(), paired.end(), std::back_inserter(utf8));
+    return utf8;
+}
+
 std::u16string WidenAscii(const std::string& ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());

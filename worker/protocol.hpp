@@ -20,6 +20,9 @@ std::string BuildRequest(const ArgMap* top, const std::u16string& func, const Ar
 // converted before it is returned.
 std::string Utf8UpToBadSurrogate(const std::u16string& text);
 
+// UTF-8 of text, each unpaired surrogate written as U+FFFD.
+std::string Utf8WithReplacement(const std::u16string& text);
+
 // ASCII text, such as std::to_string's digits, as UTF-16.
 std::u16string WidenAscii(const std::string& ascii);
 

@@ -3,8 +3,8 @@
 #include "app/console/console_front_end.hpp"
 #include "app/console/console_options.hpp"
 #include "app/console/console_signals.hpp"
-
-#include <wx/init.h>
+#include "platform/password_line.hpp"
+#include "platform/settings_store.hpp"
 
 #include <termios.h>
 #include <unistd.h>
@@ -40,7 +40,7 @@ std::optional<std::string> PasswordFromStandardInput()
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
         std::cerr << "Password: " << std::flush;
     }
-    std::optional<std::string> password = console::ReadPasswordLine(std::cin);
+    std::optional<std::string> password = platform::ReadPasswordLine(std::cin);
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
         std::cerr << std::endl;
@@ -57,7 +57,7 @@ std::optional<std::string> ReadPassword(const console::Options& options)
     std::ifstream file(*options.passwordFile);
     if (!file)
         return std::nullopt;
-    return console::ReadPasswordLine(file);
+    return platform::ReadPasswordLine(file);
 }
 
 }  // namespace
@@ -87,9 +87,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     console::InstallSignalHandlers();
 
-    // The settings file is a wxFileConfig, which wants the library's base set up.
-    wxInitializer wx;
-    if (!wx.IsOk()) {
+    const platform::SettingsSupport settingsSupport;
+    if (!settingsSupport.ok()) {
         std::cerr << "veltrop-console: the wxWidgets base library could not be set up" << std::endl;
         return 1;
     }

@@ -122,14 +122,4 @@ std::string Usage()
     return out.str();
 }
 
-std::optional<std::string> ReadPasswordLine(std::istream& in)
-{
-    std::string line;
-    if (!std::getline(in, line))
-        return std::nullopt;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
-}
-
 }  // namespace console

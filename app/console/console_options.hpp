@@ -5,7 +5,6 @@
 // a file, standard input, or a prompt on the terminal.
 #pragma once
 
-#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +31,5 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
 std::string Usage();
-
-// The first line of `in` without its line end; nothing when `in` has no line.
-std::optional<std::string> ReadPasswordLine(std::istream& in);
 
 }  // namespace console

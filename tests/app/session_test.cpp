@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <condition_variable>
 #include <mutex>
 
@@ -22,17 +20,6 @@ using apptest::Request;
 using ui::HeadlessWindow;
 using namespace std::chrono_literals;
 
-// Certificates made once; the worker loads them by bare name from the
-// working directory.
-const testsupport::TestCertificates& Certs()
-{
-    static testsupport::TempDir folder;
-    static const testsupport::TestCertificates certs(folder.path());
-    static const int moved = chdir(folder.path().c_str());
-    (void)moved;
-    return certs;
-}
-
 class SessionTest : public apptest::WindowTest {
 protected:
     void SetUp() override
@@ -40,9 +27,11 @@ protected:
         WindowTest::SetUp();
         if (IsSkipped())
             return;
+        // The worker loads its trusted certificates by bare name.
+        testsupport::WorkInCertificatesFolder();
         tools::TlsPeerConfig config;
-        config.certFile = Certs().server.cert;
-        config.keyFile = Certs().server.key;
+        config.certFile = testsupport::Certificates().server.cert;
+        config.keyFile = testsupport::Certificates().server.key;
         // Only the text is kept here: parsing happens on the test's thread,
         // so the peer reads as fast as the worker writes, sanitizers or not.
         config.onFrame = [this](std::size_t, const std::string& payload) {

@@ -52,8 +52,10 @@ TEST_F(MainWindowTest, InitialisationEscapeAndEnter)
     EXPECT_EQ("cacert.pem", dlg().CertificateFile());  // started before the changeover
 }
 
-// Each failing check of Start shows its message, moves the focus where the
-// Part says, and queues nothing; the user name is never checked.
+// Start checks, in order, the connection, the password, the session name and
+// the characters of both. Each failing check shows its message and queues
+// nothing; a missing password or session name takes the focus to its field,
+// the other failures leave it on Start. The user name is never checked.
 TEST_F(MainWindowTest, StartValidationInOrder)
 {
     struct Case {

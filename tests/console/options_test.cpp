@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 namespace {
 
@@ -93,16 +92,6 @@ TEST(ConsoleOptions, PasswordNeverFromTheCommandLine)
         EXPECT_NE(result.error.find("--password-file"), std::string::npos) << result.error;
         EXPECT_EQ(result.error.find("secret"), std::string::npos);
     }
-}
-
-TEST(ConsoleOptions, PasswordLine)
-{
-    std::istringstream twoLines("p w\r\nnext\n");
-    EXPECT_EQ(console::ReadPasswordLine(twoLines), "p w");
-    std::istringstream noNewline("last");
-    EXPECT_EQ(console::ReadPasswordLine(noNewline), "last");
-    std::istringstream empty("");
-    EXPECT_EQ(console::ReadPasswordLine(empty), std::nullopt);
 }
 
 }  // namespace

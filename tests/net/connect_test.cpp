@@ -19,8 +19,8 @@
 #include "tests/support/refused_port.hpp"
 #include "tests/support/wait.hpp"
 
-using nettest::Certs;
-using nettest::RecordingOwner;
+using testsupport::Certificates;
+using testsupport::RecordingOwner;
 using testsupport::WaitUntil;
 
 // A server certificate from a CA outside the trusted file fails the handshake
@@ -33,8 +33,8 @@ TEST(SSLclientConnect, ChainDecidesNotHostName)
         testsupport::CertKey identity;
         bool accepted;
     };
-    for (const Case& c : {Case{"untrusted CA", Certs().untrusted, false},
-                          Case{"other host name", Certs().otherHost, true}}) {
+    for (const Case& c : {Case{"untrusted CA", Certificates().untrusted, false},
+                          Case{"other host name", Certificates().otherHost, true}}) {
         SCOPED_TRACE(c.name);
         auto peer = nettest::StartPeer(c.identity);
         RecordingOwner owner(peer->port());
@@ -50,8 +50,7 @@ TEST(SSLclientConnect, ChainDecidesNotHostName)
 // certificate file.
 TEST(SSLclientConnect, ThrowsForUnknownHostAndMissingCertificates)
 {
-    Certs();
-    auto peer = nettest::StartPeer(Certs().server);
+    auto peer = nettest::StartPeer(Certificates().server);
     RecordingOwner unknownHost(peer->port(), "cacert.pem", "no-such-host.invalid");
     EXPECT_THROW(SSLclient{&unknownHost}, std::exception);
     RecordingOwner missingFile(peer->port(), "absent.pem");
@@ -64,7 +63,7 @@ TEST(SSLclientConnect, ThrowsForUnknownHostAndMissingCertificates)
 // side by side so the test takes the deadline once.
 TEST(SSLclientConnect, SilentPeerAndRefusedPortEndAtTheDeadline)
 {
-    auto silent = nettest::StartPeer(Certs().server, false);
+    auto silent = nettest::StartPeer(Certificates().server, false);
     RecordingOwner silentOwner(silent->port());
     const testsupport::RefusedPort refused;
     RecordingOwner refusedOwner(refused.port());
@@ -151,7 +150,7 @@ private:
 // One handshake and one frame each way with OpenSSL's own test server.
 TEST(SSLclientConnect, TalksToOpensslServer)
 {
-    OpensslServer server(Certs().server);
+    OpensslServer server(Certificates().server);
     ASSERT_TRUE(WaitUntil([&] { return server.port() != 0; }));
 
     RecordingOwner owner(server.port());

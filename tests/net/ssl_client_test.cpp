@@ -12,9 +12,9 @@
 #include "tests/support/log_capture.hpp"
 #include "tests/support/wait.hpp"
 
-using nettest::Certs;
+using testsupport::Certificates;
 using nettest::PollForTexts;
-using nettest::RecordingOwner;
+using testsupport::RecordingOwner;
 using testsupport::WaitUntil;
 
 namespace {
@@ -27,7 +27,7 @@ const std::string connectionStart = "{\"func\":\"connection_start\"}";
 // exact frames, in order, and the server's answer comes back as its payload.
 TEST(SSLclient, WritesExactFramesAndDeliversReplies)
 {
-    auto peer = nettest::StartPeer(Certs().server);
+    auto peer = nettest::StartPeer(Certificates().server);
     RecordingOwner owner(peer->port());
     testsupport::LogCapture log;
     SSLclient client(&owner);
@@ -103,7 +103,7 @@ class FrameReader : public ::testing::TestWithParam<ReaderCase> {};
 TEST_P(FrameReader, DeliversTextsAndStaysInStep)
 {
     const ReaderCase& c = GetParam();
-    auto peer = nettest::StartPeer(Certs().server);
+    auto peer = nettest::StartPeer(Certificates().server);
     peer->stopAnswering();
     RecordingOwner owner(peer->port());
     SSLclient client(&owner);
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameReader, ::testing::ValuesIn(ReaderCases()),
 // Frames written right after construction go out with one blocking poll.
 TEST(SSLclient, BlockingPollFlushesQueuedFrames)
 {
-    auto peer = nettest::StartPeer(Certs().server);
+    auto peer = nettest::StartPeer(Certificates().server);
     RecordingOwner owner(peer->port());
     SSLclient client(&owner);
     ASSERT_TRUE(client.connected);
@@ -146,7 +146,7 @@ TEST(SSLclient, BlockingPollFlushesQueuedFrames)
 // next byte; a cut from another thread ends the wait too.
 TEST(SSLclient, BlockingPollWaitsForTheServerOrACut)
 {
-    auto peer = nettest::StartPeer(Certs().server);
+    auto peer = nettest::StartPeer(Certificates().server);
     peer->stopAnswering();
     for (bool byServer : {true, false}) {
         SCOPED_TRACE(byServer ? "server sends" : "cut");
@@ -173,7 +173,7 @@ TEST(SSLclient, BlockingPollWaitsForTheServerOrACut)
 // then counts as broken at the next write.
 TEST(SSLclient, CutFreesAReaderStuckInAPayload)
 {
-    auto peer = nettest::StartPeer(Certs().server);
+    auto peer = nettest::StartPeer(Certificates().server);
     peer->stopAnswering();
     RecordingOwner owner(peer->port());
     SSLclient client(&owner);
@@ -196,7 +196,7 @@ TEST(SSLclient, CutFreesAReaderStuckInAPayload)
 // A dropped connection is noticed when a write fails.
 TEST(SSLclient, WriteAfterDropClearsConnected)
 {
-    auto peer = nettest::StartPeer(Certs().server);
+    auto peer = nettest::StartPeer(Certificates().server);
     RecordingOwner owner(peer->port());
     testsupport::LogCapture log;
     SSLclient client(&owner);
@@ -214,7 +214,7 @@ TEST(SSLclient, WriteAfterDropClearsConnected)
 // Destroying a usable client closes TCP and sends nothing more.
 TEST(SSLclient, DestructionClosesWithoutSending)
 {
-    auto peer = nettest::StartPeer(Certs().server);
+    auto peer = nettest::StartPeer(Certificates().server);
     RecordingOwner owner(peer->port());
     {
         SSLclient client(&owner);
@@ -230,7 +230,7 @@ TEST(SSLclient, DestructionClosesWithoutSending)
 // connection made just after the cut.
 TEST(SSLclient, CutIsRememberedForTheNextClient)
 {
-    auto peer = nettest::StartPeer(Certs().server);
+    auto peer = nettest::StartPeer(Certificates().server);
     RecordingOwner owner(peer->port());
     owner.breaker.cut();
     SSLclient client(&owner);

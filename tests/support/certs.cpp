@@ -1,5 +1,7 @@
 #include "tests/support/certs.hpp"
 
+#include "tests/support/temp_dir.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +67,18 @@ CertKey TestCertificates::makeSigned(const std::string& name, const std::string&
         Quote(ca.key) + " -set_serial " + std::to_string(++serial_) + " -extfile " +
         Quote(extensions) + " -out " + Quote(result.cert));
     return result;
+}
+
+const TestCertificates& Certificates()
+{
+    static const TempDir folder;
+    static const TestCertificates made(folder.path());
+    return made;
+}
+
+void WorkInCertificatesFolder()
+{
+    std::filesystem::current_path(Certificates().folder());
 }
 
 }  // namespace testsupport

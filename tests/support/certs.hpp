@@ -20,6 +20,8 @@ public:
     // Makes everything in `folder`; throws std::runtime_error when openssl fails.
     explicit TestCertificates(const std::string& folder);
 
+    const std::string& folder() const { return folder_; }
+
     std::string trustedCa;  // the trusted CA's certificate
     CertKey server;         // localhost / 127.0.0.1, signed by the trusted CA
     CertKey otherHost;      // "other.invalid", signed by the trusted CA
@@ -34,5 +36,13 @@ private:
     std::string folder_;
     mutable int serial_ = 1;  // distinct serials under one CA
 };
+
+// One set made on first use in a folder of its own, removed when the test
+// program ends.
+const TestCertificates& Certificates();
+
+// Makes that folder the working directory, where the relay looks up its
+// trusted certificates by bare name ("cacert.pem").
+void WorkInCertificatesFolder();
 
 }  // namespace testsupport

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/certs.hpp"
-#include "tests/support/temp_dir.hpp"
 #include "tools/stream_chunks.hpp"
 #include "worker/stream_text.hpp"
 
@@ -18,23 +17,16 @@ constexpr std::chrono::seconds patience(30);
 
 }  // namespace
 
-const testsupport::TestCertificates& Certificates()
-{
-    static testsupport::TempDir folder;
-    static const testsupport::TestCertificates made(folder.path());
-    return made;
-}
-
 tools::SessionServerConfig ServerConfig()
 {
     tools::SessionServerConfig config;
-    config.certFile = Certificates().server.cert;
-    config.keyFile = Certificates().server.key;
+    config.certFile = testsupport::Certificates().server.cert;
+    config.keyFile = testsupport::Certificates().server.key;
     config.port = 0;
     return config;
 }
 
-Participant::Participant(unsigned short port) : tls("localhost", std::to_string(port), Certificates().trustedCa)
+Participant::Participant(unsigned short port) : tls("localhost", std::to_string(port), testsupport::Certificates().trustedCa)
 {
     request("connection_start", "");
     const auto started = reply("connection_start");

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "net/client_owner.hpp"
 #include "tests/support/certs.hpp"
 #include "tools/message.hpp"
 #include "tools/session_server.hpp"
@@ -17,18 +16,8 @@
 
 namespace toolstest {
 
-// Certificates made once per test program, in a folder removed at its end.
-const testsupport::TestCertificates& Certificates();
-
-// A session server on any free port with those certificates.
+// A session server on any free port with the shared certificates.
 tools::SessionServerConfig ServerConfig();
-
-// Keeps what the program's own client hands on.
-class RecordingOwner : public ClientOwner {
-public:
-    void PostToWindow(const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-};
 
 class Participant {
 public:

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "net/ssl_client.hpp"
+#include "tests/support/recording_owner.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/tools/participant.hpp"
 #include "tests/tools/running_viewer.hpp"
@@ -125,7 +126,7 @@ public:
     {
         owner_.host = "localhost";
         owner_.port = std::to_string(port);
-        owner_.certFile = toolstest::Certificates().trustedCa;
+        owner_.certFile = testsupport::Certificates().trustedCa;
         thread_ = std::thread([this] { run(); });
     }
     ~Relay() { finish(); }
@@ -157,8 +158,9 @@ private:
         while (!stop_ && client.connected) {
             for (int i = 0; i < 200; ++i)
                 client.poll(false);
-            for (; taken < owner_.texts.size(); ++taken)
-                if (const auto message = tools::FromWire(owner_.texts[taken]); message && IsCmd(*message, "users"))
+            const std::vector<std::string> texts = owner_.texts();
+            for (; taken < texts.size(); ++taken)
+                if (const auto message = tools::FromWire(texts[taken]); message && IsCmd(*message, "users"))
                     userLists_.push_back(message->data.value_or(TextMap{}));
             if (std::chrono::steady_clock::now() - keptAliveAt > 500ms) {
                 client.write("{\"func\":\"connection_keepalive\"}\n");
@@ -183,7 +185,7 @@ private:
         connected_ = client.connected.load();
     }
 
-    toolstest::RecordingOwner owner_;
+    testsupport::RecordingOwner owner_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> connected_{false};
     std::string sent_;                // relay thread until finish()
@@ -256,7 +258,7 @@ TEST_F(ServerLimitsTest, HostileClientsAreCutWhileTheSessionGoesOn)
     Relay relay(server.port());
     tools::ViewerConfig viewerConfig;
     viewerConfig.port = std::to_string(server.port());
-    viewerConfig.caFile = toolstest::Certificates().trustedCa;
+    viewerConfig.caFile = testsupport::Certificates().trustedCa;
     viewerConfig.session = "s";
     viewerConfig.password = "pw";
     viewerConfig.joinWait = 30s;

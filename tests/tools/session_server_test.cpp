@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "net/ssl_client.hpp"
+#include "tests/support/recording_owner.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/tools/participant.hpp"
 #include "tools/refusal.hpp"
@@ -22,7 +23,7 @@ using tools::DataOf;
 using tools::Message;
 using tools::TextMap;
 
-using toolstest::RecordingOwner;
+using testsupport::RecordingOwner;
 
 class SessionServerTest : public ::testing::Test {
 protected:
@@ -156,10 +157,7 @@ TEST_F(SessionServerTest, RelayedChunksFitTheProgramsFrames)
 // 65,536-byte frame reads.
 TEST_F(SessionServerTest, ProgramsClientReadsTheServer)
 {
-    RecordingOwner owner;
-    owner.host = "localhost";
-    owner.port = std::to_string(server.port());
-    owner.certFile = toolstest::Certificates().trustedCa;
+    RecordingOwner owner(server.port(), testsupport::Certificates().trustedCa, "localhost");
     SSLclient client(&owner);
     ASSERT_TRUE(client.connected);
     client.write("{\"func\":\"connection_start\"}");
@@ -168,7 +166,7 @@ TEST_F(SessionServerTest, ProgramsClientReadsTheServer)
                  "\"func\":\"session_open\",\"sessionid\":\"s\"}");
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         client.poll(false);
-        return owner.texts.size() >= 3;
+        return owner.texts().size() >= 3;
     }));
     auto provider = join("provider");
     const std::string bytes = LargestFFChunk(0);
@@ -179,7 +177,7 @@ TEST_F(SessionServerTest, ProgramsClientReadsTheServer)
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         client.poll(false);
         messages.clear();
-        for (const auto& text : owner.texts)
+        for (const auto& text : owner.texts())
             if (const auto message = tools::FromWire(text))
                 messages.push_back(*message);
         return Assemble(messages, "broadcast").size() == bytes.size();

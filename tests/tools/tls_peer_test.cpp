@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "net/ssl_client.hpp"
+#include "tests/support/recording_owner.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/tools/participant.hpp"
 
@@ -12,22 +13,19 @@
 // answering when told, and numbers connections in order of arrival.
 TEST(TlsPeer, AnswersConnectionStartAsConfigured)
 {
-    const testsupport::TestCertificates& certs = toolstest::Certificates();
+    const testsupport::TestCertificates& certs = testsupport::Certificates();
     tools::TlsPeerConfig config;
     config.certFile = certs.server.cert;
     config.keyFile = certs.server.key;
     tools::TlsPeer peer(config);
     peer.answerStart(1);
 
-    toolstest::RecordingOwner owner;
-    owner.host = "127.0.0.1";
-    owner.port = std::to_string(peer.port());
-    owner.certFile = certs.trustedCa;
+    testsupport::RecordingOwner owner(peer.port(), certs.trustedCa);
     for (bool answering : {true, false}) {
         SCOPED_TRACE(answering ? "answering" : "silent");
         if (!answering)
             peer.stopAnswering();
-        owner.texts.clear();
+        owner.clear();
         SSLclient client(&owner);
         ASSERT_TRUE(client.connected);
         client.write("{\"func\":\"connection_start\"}");
@@ -35,11 +33,11 @@ TEST(TlsPeer, AnswersConnectionStartAsConfigured)
         const std::size_t index = peer.connections() - 1;
         ASSERT_TRUE(testsupport::WaitUntil([&] {
             client.poll(false);
-            return peer.frames(index).size() == 2 && owner.texts.size() == (answering ? 1u : 0u);
+            return peer.frames(index).size() == 2 && owner.texts().size() == (answering ? 1u : 0u);
         }));
         for (int pass = 0; pass < 20; ++pass)
             client.poll(false);
-        EXPECT_EQ(owner.texts, answering ? std::vector<std::string>{"{\"func\":\"connection_start\",\"status\":1}"}
+        EXPECT_EQ(owner.texts(), answering ? std::vector<std::string>{"{\"func\":\"connection_start\",\"status\":1}"}
                                          : std::vector<std::string>{});
         EXPECT_EQ(peer.frameError(index), "");
     }

@@ -68,7 +68,7 @@ protected:
     {
         tools::ViewerConfig config;
         config.port = std::to_string(server.port());
-        config.caFile = toolstest::Certificates().trustedCa;
+        config.caFile = testsupport::Certificates().trustedCa;
         config.session = "s";
         config.password = "pw";
         config.joinWait = std::chrono::seconds(30);
@@ -206,7 +206,7 @@ TEST_F(ViewerTest, ProgramWritesTheStreamToAFile)
     std::thread program([&] {
         const std::string command = std::string("timeout 60 ") + VELTROP_VIEWER + " --session s --password-file " +
                                     passwordFile + " --port " + std::to_string(server.port()) + " --ca " +
-                                    toolstest::Certificates().trustedCa + " --output " + outputFile + " --bytes " +
+                                    testsupport::Certificates().trustedCa + " --output " + outputFile + " --bytes " +
                                     std::to_string(stream.size()) + " --wait 30 --quiet";
         status = std::system(command.c_str());
     });

@@ -18,9 +18,6 @@ void WorkerThreadTest::SetUp()
     previousFolder = fs::current_path().string();
     workFolder = std::make_unique<testsupport::TempDir>();
     fs::current_path(workFolder->path());
-    const std::string certFolder = workFolder->file("certs");
-    fs::create_directory(certFolder);
-    certs = std::make_unique<testsupport::TestCertificates>(certFolder);
 }
 
 void WorkerThreadTest::TearDown()
@@ -38,7 +35,7 @@ void WorkerThreadTest::TearDown()
 void WorkerThreadTest::TrustAs(std::initializer_list<const char*> names)
 {
     for (const char* name : names)
-        fs::copy_file(Certs().trustedCa, workFolder->file(name), fs::copy_options::overwrite_existing);
+        fs::copy_file(testsupport::Certificates().trustedCa, workFolder->file(name), fs::copy_options::overwrite_existing);
 }
 
 void WorkerThreadTest::StartPeer(const testsupport::CertKey& identity, bool answerStop)

@@ -1,9 +1,9 @@
 // A fixture for tests that run the real worker thread against the TLS test
 // peer on loopback. The client loads its trusted certificates by bare name,
 // so each test works in a fresh folder of its own holding only the
-// certificate files it names; the certificates are made there too, so no
-// test depends on files another one made. The test thread plays the window: it drains
-// "back2main" while it waits, collecting the connection statuses.
+// certificate files it names, copied from the shared test certificates. The
+// test thread plays the window: it drains "back2main" while it waits,
+// collecting the connection statuses.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,8 +40,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    const testsupport::TestCertificates& Certs() const { return *certs; }
-
     // Copies the trusted CA into the working folder under these names.
     void TrustAs(std::initializer_list<const char*> names);
     // A peer on 127.0.0.1 with this identity. With answerStop it answers
@@ -74,7 +72,6 @@ protected:
 private:
     std::string previousFolder;
     std::unique_ptr<testsupport::TempDir> workFolder;
-    std::unique_ptr<testsupport::TestCertificates> certs;
 
     mutable std::mutex mutex;  // guards frames and stopAnswerer: the peer's thread records
     std::vector<Frame> frames;

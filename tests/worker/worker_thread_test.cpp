@@ -25,7 +25,7 @@ const std::string connected = "CONNECTED";
 TEST_F(WorkerThreadTest, QueuedTextsReachTheServerBeforeStopEnds)
 {
     TrustAs({"cacert.pem"});
-    StartPeer(Certs().server);
+    StartPeer(testsupport::Certificates().server);
     StartWorker(PeerServer());
     ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
     EXPECT_EQ(std::vector<std::string>{connected}, statuses);
@@ -62,7 +62,7 @@ TEST_F(WorkerThreadTest, KeepaliveOnlyOnAQuietLink)
 {
     using Clock = std::chrono::steady_clock;
     TrustAs({"cacert.pem"});
-    StartPeer(Certs().server);
+    StartPeer(testsupport::Certificates().server);
     const Clock::time_point started = Clock::now();
     StartWorker(PeerServer());
     ASSERT_TRUE(WaitFor([&] { return Payloads(0).size() >= 2; }));
@@ -139,7 +139,7 @@ TEST_F(WorkerThreadTest, KeepaliveOnlyOnAQuietLink)
 TEST_F(WorkerThreadTest, DroppedConnectionIsRebuiltWithoutNotice)
 {
     TrustAs({"cacert.pem"});
-    StartPeer(Certs().server);
+    StartPeer(testsupport::Certificates().server);
     StartWorker(PeerServer());
     ASSERT_TRUE(WaitFor([&] { return !statuses.empty() && peer->handshaken(0); }));
     peer->drop();
@@ -158,7 +158,7 @@ TEST_F(WorkerThreadTest, DroppedConnectionIsRebuiltWithoutNotice)
 TEST_F(WorkerThreadTest, StopEndsWithASilentServer)
 {
     TrustAs({"cacert.pem"});
-    StartPeer(Certs().server, false);
+    StartPeer(testsupport::Certificates().server, false);
     StartWorker(PeerServer());
     ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
 
@@ -177,7 +177,7 @@ TEST_F(WorkerThreadTest, StopEndsWithASilentServer)
 TEST_F(WorkerThreadTest, StopEndsWhenTheServerStallsInAFrame)
 {
     TrustAs({"cacert.pem"});
-    StartPeer(Certs().server, false);
+    StartPeer(testsupport::Certificates().server, false);
     StartWorker(PeerServer());
     ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
     peer->sendRaw("10:abc");
@@ -200,7 +200,7 @@ TEST_F(WorkerThreadTest, StopEndsWhenTheServerStallsInAFrame)
 TEST_F(WorkerThreadTest, RejectedServerIsReportedOnce)
 {
     TrustAs({"cacert.pem"});
-    StartPeer(Certs().untrusted);
+    StartPeer(testsupport::Certificates().untrusted);
     StartWorker(PeerServer());
     ASSERT_TRUE(WaitFor([&] { return log.count("Socket error") >= 2; }));
     worker->Stop();
@@ -272,7 +272,7 @@ TEST_F(WorkerThreadTest, UnresolvableHostNoticesPerAttempt)
 TEST_F(WorkerThreadTest, LanAnnouncementTakesOver)
 {
     TrustAs({"LANcert.pem"});
-    StartPeer(Certs().server);
+    StartPeer(testsupport::Certificates().server);
     MakeWorker();
     if (!worker->lanListener.socket)
         GTEST_SKIP() << "the LAN listener could not join 239.255.0.1 on this machine";

@@ -1,6 +1,6 @@
 #include "ui/wx/wx_backend.hpp"
 
-#include "ui/wx/wx_text.hpp"
+#include "platform/wx_text.hpp"
 #include "ui/wx/wx_window.hpp"
 
 #include <wx/app.h>
@@ -8,6 +8,9 @@
 #include <wx/msgdlg.h>
 
 namespace ui {
+
+using platform::fromWx;
+using platform::toWx;
 
 std::string WxBackend::appName() const
 {

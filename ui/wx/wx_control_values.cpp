@@ -1,6 +1,6 @@
 #include "ui/wx/wx_control_values.hpp"
 
-#include "ui/wx/wx_text.hpp"
+#include "platform/wx_text.hpp"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -10,6 +10,9 @@
 #include <wx/textctrl.h>
 
 namespace ui {
+
+using platform::fromWx;
+using platform::toWx;
 
 namespace {
 

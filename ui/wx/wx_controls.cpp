@@ -1,8 +1,8 @@
 #include "ui/wx/wx_controls.hpp"
 
+#include "platform/wx_text.hpp"
 #include "res/resource.hpp"
 #include "ui/wx/up_down.hpp"
-#include "ui/wx/wx_text.hpp"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -19,6 +19,8 @@
 #include <algorithm>
 
 namespace ui {
+
+using platform::toWx;
 
 using res::ControlKind;
 

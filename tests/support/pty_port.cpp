@@ -1,4 +1,4 @@
-#include "tests/serial/pty_port.hpp"
+#include "tests/support/pty_port.hpp"
 
 #include "tests/support/wait.hpp"
 

@@ -1,7 +1,7 @@
 #include "platform/serial_port.hpp"
 
 #include "platform/serial_line_errors.hpp"
-#include "tests/serial/pty_port.hpp"
+#include "tests/support/pty_port.hpp"
 #include "tests/support/wait.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "net/time_of_day.hpp"
+#include "net/log_timestamp.hpp"
 
 #include <cstdio>
 #include <ctime>

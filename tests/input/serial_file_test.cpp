@@ -2,7 +2,7 @@
 
 #include "input/com_serial.hpp"
 #include "platform/serial_line_errors.hpp"
-#include "tests/serial/pty_port.hpp"
+#include "tests/support/pty_port.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/pump.hpp"
 #include "tests/support/wait.hpp"
@@ -46,7 +46,7 @@ public:
 
 // The window's settings string gives 9600 baud, no parity, 8 data bits and
 // one stop bit in raw mode; the port is then held exclusively.
-TEST(SerialFile, OpensWithTheWindowsSettings)
+TEST(SerialFile, OpensWithLineSettingsFromTheWindow)
 {
     testsupport::PtyPort port;
     termios before = port.farView();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace ui {
+namespace platform {
 
 inline wxString toWx(const std::string& text)
 {
@@ -18,4 +18,4 @@ inline std::string fromWx(const wxString& text)
     return std::string(utf8.data(), utf8.length());
 }
 
-}  // namespace ui
+}  // namespace platform

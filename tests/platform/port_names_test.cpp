@@ -2,7 +2,7 @@
 
 #include "platform/dynamic_library.hpp"
 #include "platform/serial_port.hpp"
-#include "tests/serial/pty_port.hpp"
+#include "tests/support/pty_port.hpp"
 
 #include <gtest/gtest.h>
 
