@@ -12,7 +12,8 @@
 // comma reads expand run marks, 0xFE 0xFE hi lo b standing for the byte b
 // repeated hi * 256 + lo times, so payloads around the 65,536 byte limit fit
 // in a short input, while a long stretch of (costly, logged) header bytes
-// cannot come from a few input bytes. Marks stop expanding once maxExpanded
+// cannot come from a few input bytes (only the rest of a run that a payload
+// read stopped inside is read as header bytes). Marks stop expanding once maxExpanded
 // bytes have come from them, so that runs stay quick.
 #include <algorithm>
 #include <cstddef>

@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!std::getenv("VELTROP_NETNS")) {
         std::fprintf(stderr, "parse_reply_fuzz joins a multicast group: run it inside "
                              "scripts/in-netns.sh (VELTROP_NETNS=1)\n");
-        std::exit(2);
+        std::exit(77);  // ctest's "skipped"
     }
     Worker();
     return 0;
