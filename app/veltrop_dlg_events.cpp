@@ -4,6 +4,7 @@
 #include "app/text_forms.hpp"
 #include "res/resource.hpp"
 #include "worker/session_requests.hpp"
+#include "worker/stream_text.hpp"
 
 namespace {
 
@@ -17,41 +18,6 @@ std::u16string Get(const ArgMap& args, const char16_t* key)
 {
     const std::u16string* value = Find(args, key);
     return value ? *value : std::u16string();
-}
-
-// Base64 as the server's stream text is read: characters outside the alphabet
-// are skipped, a NUL ends the text, and a last incomplete group gives the
-// whole bytes its 6-bit units fill.
-std::string DecodeStream(const std::u16string& text)
-{
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3 + 2);
-    unsigned bits = 0;
-    int count = 0;
-    for (char16_t c : text) {
-        int value;
-        if (c == 0)
-            break;
-        if (c >= u'A' && c <= u'Z')
-            value = c - u'A';
-        else if (c >= u'a' && c <= u'z')
-            value = c - u'a' + 26;
-        else if (c >= u'0' && c <= u'9')
-            value = c - u'0' + 52;
-        else if (c == u'+')
-            value = 62;
-        else if (c == u'/')
-            value = 63;
-        else
-            continue;
-        bits = (bits << 6) | unsigned(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes += static_cast<char>((bits >> count) & 0xFF);
-        }
-    }
-    return bytes;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
 #include <openssl/x509.h>
 
 #include "net/log_timestamp.hpp"
@@ -16,8 +17,10 @@ SSLclient::SSLclient(ClientOwner* owner)
     : resolver(ioService),
       context(asio::ssl::context::sslv23),
       deadline(ioService),
-      payload(std::make_unique<std::array<char, payloadLimit>>()),
-      owner(owner)
+      owner(owner),
+      frames(*owner, [this](char* bytes, std::size_t count) {
+          asio::read(*stream, asio::buffer(bytes, count));
+      })
 {
     // Resolution is not covered by the deadline; a failure throws.
     endpoints = resolver.resolve(owner->host, owner->port, tcp::resolver::address_configured);

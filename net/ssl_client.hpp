@@ -20,7 +20,6 @@
 // a time limit; the owner's breaker cuts them short from another thread.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -34,11 +33,11 @@
 #include <boost/system/error_code.hpp>
 
 #include "net/client_owner.hpp"
+#include "net/frame_reader.hpp"
 
 class SSLclient {
 public:
     static constexpr int deadlineSeconds = 10;
-    static constexpr std::size_t payloadLimit = 65536;  // bytes read for one frame
 
     // Connects (see above); returns when the handshake is done or has failed,
     // or at the deadline.
@@ -73,8 +72,6 @@ private:
     void doWrite(const std::string& text);
     void startRead();
     void handleReadHeader(const boost::system::error_code& error);
-    void readPayload(std::size_t length);
-    std::size_t announcedLength() const;
 
     boost::asio::io_context ioService;
     boost::asio::ip::tcp::resolver resolver;
@@ -84,7 +81,6 @@ private:
     boost::asio::steady_timer deadline;
     bool reading = false;
     char headerByte = 0;
-    std::string lengthDigits;
-    std::unique_ptr<std::array<char, payloadLimit>> payload;
     ClientOwner* owner;
+    FrameReader frames;  // the header's state, the payload buffer
 };

@@ -1,5 +1,5 @@
-// The "stream" text of a chunk of input bytes, and how many bytes of a chunk
-// fit in one queued "broadcast" or "send" request.
+// The "stream" text of a chunk of input bytes and its decoding, and how many
+// bytes of a chunk fit in one queued "broadcast" or "send" request.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,12 @@ inline constexpr std::size_t maxChunkBytes = 32768;
 // 76th character of the complete 3-byte groups, the last one included; the
 // padded group of 1 or 2 leftover bytes follows without a line break.
 std::u16string StreamText(std::string_view bytes);
+
+// The bytes of a received stream text, read as Base64: characters
+// outside the alphabet (line breaks, "=" included) are skipped, a NUL ends the
+// text, and a last incomplete group gives the whole bytes its 6-bit units
+// fill (2 characters 1 byte, 3 characters 2, 1 character none).
+std::string DecodeStream(const std::u16string& text);
 
 // The largest n such that the session command
 //   {"cmd":cmd,"data":{...extra...,"stream":StreamText(first n bytes),

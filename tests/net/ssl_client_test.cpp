@@ -98,9 +98,9 @@ std::vector<ReaderCase> ReaderCases()
     };
 }
 
-class FrameReader : public ::testing::TestWithParam<ReaderCase> {};
+class FrameReading : public ::testing::TestWithParam<ReaderCase> {};
 
-TEST_P(FrameReader, DeliversTextsAndStaysInStep)
+TEST_P(FrameReading, DeliversTextsAndStaysInStep)
 {
     const ReaderCase& c = GetParam();
     auto peer = nettest::StartPeer(Certificates().server);
@@ -121,7 +121,7 @@ TEST_P(FrameReader, DeliversTextsAndStaysInStep)
     EXPECT_FALSE(owner.failureReported);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FrameReader, ::testing::ValuesIn(ReaderCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, FrameReading, ::testing::ValuesIn(ReaderCases()),
                          [](const auto& info) {
                              std::string name;
                              for (char ch : std::string(info.param.name))
