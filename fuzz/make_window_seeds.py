@@ -131,7 +131,7 @@ def seeds():
     s = Seed()
     s.start(public=True)
     s.op("input")
-    s.text(bytes(range(256)) * 40)
+    s.text(bytes(range(256)) * 15)
     s.stall(120)
     s.op("tick")
     s.getcache("SESSION_OWNER", near=-5000)
