@@ -17,6 +17,7 @@
 //     name resolves to nothing.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -53,10 +54,12 @@ const std::string& PortsFolder()
     return folder;
 }
 
-void Require(bool condition)
+void Require(bool condition, const char* what)
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "serial_settings_fuzz: %s\n", what);
         std::abort();
+    }
 }
 
 // The number at the start of a field as atoi reads it in the C locale, held
@@ -83,13 +86,14 @@ std::int64_t AtoiOf(const std::string& field)
 void CheckSplit(const std::string& text, const CSerialSettings& fields)
 {
     const std::size_t colon = text.find(':');
-    Require(fields.m_strPort == text.substr(0, colon));
+    Require(fields.m_strPort == text.substr(0, colon), "port name");
     const std::string* leading[] = {&fields.m_strBaud, &fields.m_strParity, &fields.m_strData};
     for (const std::string* field : leading)
-        Require(field->find(',') == std::string::npos);
+        Require(field->find(',') == std::string::npos, "a comma inside a leading field");
     if (colon == std::string::npos) {
         Require(fields.m_strBaud.empty() && fields.m_strParity.empty() && fields.m_strData.empty() &&
-                fields.m_strStop.empty());
+                fields.m_strStop.empty(),
+                "settings without a colon");
         return;
     }
     // With k of its commas present (at most 3), the remainder is the first
@@ -104,9 +108,9 @@ void CheckSplit(const std::string& text, const CSerialSettings& fields)
         if (i <= commas)
             joined += "," + *all[i];
         else
-            Require(all[i]->empty());
+            Require(all[i]->empty(), "a field after a missing comma");
     }
-    Require(joined == rest);
+    Require(joined == rest, "fields do not make up the settings");
 }
 
 void CheckApplied(const platform::DCB& before, const CSerialSettings& fields)
@@ -131,24 +135,26 @@ void CheckApplied(const platform::DCB& before, const CSerialSettings& fields)
     expected.fBinary = 1;
     expected.fErrorChar = 0;
     expected.fAbortOnError = 1;
-    Require(std::memcmp(&expected, static_cast<const platform::DCB*>(&record), sizeof expected) == 0);
+    Require(std::memcmp(&expected, static_cast<const platform::DCB*>(&record), sizeof expected) == 0,
+            "applied settings");
 }
 
 void CheckAssign(const platform::DCB& source)
 {
     const CDeviceControlBlock fresh;
-    Require(fresh.DCBlength == sizeof(platform::DCB) && fresh.fBinary == 1);
+    Require(fresh.DCBlength == sizeof(platform::DCB) && fresh.fBinary == 1, "a new record");
 
     CDeviceControlBlock copy;
     copy.Assign(&source);
     platform::DCB expected = source;
     expected.DCBlength = sizeof(platform::DCB);
     expected.wReserved = 0;
-    Require(std::memcmp(&expected, static_cast<const platform::DCB*>(&copy), sizeof expected) == 0);
+    Require(std::memcmp(&expected, static_cast<const platform::DCB*>(&copy), sizeof expected) == 0, "Assign");
 
     copy.Assign(static_cast<const CDeviceControlBlock*>(nullptr));
     Require(std::memcmp(static_cast<const platform::DCB*>(&fresh), static_cast<const platform::DCB*>(&copy),
-                        sizeof(platform::DCB)) == 0);
+                        sizeof(platform::DCB)) == 0,
+            "Assign from null");
 }
 
 void CheckResolved(const std::string& name)
@@ -161,13 +167,13 @@ void CheckResolved(const std::string& name)
         number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
     }
     if (!com || number > UINT32_MAX) {
-        Require(path.empty());
+        Require(path.empty(), "a name that is not COM + n resolved");
         return;
     }
     if (name == "COM3" || name == "COM12")
-        Require(path == PortsFolder() + "/" + name);
+        Require(path == PortsFolder() + "/" + name, "ports folder entry passed over");
     else
-        Require(path == "/dev/ttyS" + std::to_string(number - 1));
+        Require(path == "/dev/ttyS" + std::to_string(number - 1), "COM + n not /dev/ttyS(n-1)");
 }
 
 }  // namespace
@@ -175,7 +181,7 @@ void CheckResolved(const std::string& name)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& folder = PortsFolder();
-    Require(platform::PortsFolder() == folder);
+    Require(platform::PortsFolder() == folder, "ports folder not the private one");
     platform::DCB before{};
     const std::size_t taken = size < sizeof before ? size : sizeof before;
     std::memcpy(&before, data, taken);
