@@ -51,6 +51,7 @@
 #include "app/app_settings.hpp"
 #include "app/veltrop_dlg.hpp"
 #include "res/resource.hpp"
+#include "tests/support/netns.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tools/message.hpp"
 #include "tools/stream_chunks.hpp"
@@ -63,12 +64,14 @@ namespace {
 // The window's stream cache is read only through these two.
 std::size_t CacheSize(const CVeltropDlg& window)
 {
-    return window.m_strCache.size();
+    return static_cast<std::size_t>(window.m_cache.size());
 }
 
 std::string CacheBytes(const CVeltropDlg& window, std::uint64_t pos, std::size_t count)
 {
-    return window.m_strCache.substr(pos, count);
+    std::string bytes(count, '\0');
+    bytes.resize(window.m_cache.read(pos, count, bytes.data()));
+    return bytes;
 }
 
 constexpr std::size_t kCacheLimit = std::size_t(1) << 19;
@@ -171,10 +174,14 @@ class Harness {
 public:
     Harness()
     {
+        // The stream cache's file part goes into this private folder.
+        setenv("XDG_CACHE_HOME", dir_.file("cache").c_str(), 1);
         options_.clock = [] { return std::time_t(1441656745); };
         options_.closePauseMs = 0;
         options_.pairLibrary.m_strName = dir_.file("no-pair-library.so");
         options_.startWorker = false;
+        // A small memory part, so chunks and replays cross into the file part.
+        options_.cacheLimits = {64 << 10, 16 << 10};
         window_ = std::make_unique<CVeltropDlg>(backend_, settings_, options_);
         window_->m_pWorker->OpenWorkerQueues();
     }
@@ -642,7 +649,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The window's worker object joins the LAN announcement group; only the
     // loopback-only namespace keeps that join on this machine.
-    if (!std::getenv("VELTROP_NETNS")) {
+    if (!testsupport::InLoopbackNamespace()) {
         std::fprintf(stderr, "window_replies_fuzz: needs the loopback-only namespace (scripts/in-netns.sh)\n");
         std::exit(77);
     }
