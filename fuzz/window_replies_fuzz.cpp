@@ -330,8 +330,8 @@ private:
         const auto stream = data.find("stream");
         const std::int64_t pos = hasPos ? AtoiOf(data["streampos"]) : 0;
         const std::string bytes = stream == data.end() ? std::string() : LenientBase64(stream->second);
-        const bool pads = pos > std::int64_t(model_.cache.size());
-        const bool ignored = stream == data.end() || pos < 0 || (pads && pos > CVeltropDlg::kMaxStreamPosition);
+        const bool ignored = stream == data.end() || pos < 0 ||
+                             pos - std::int64_t(model_.cache.size()) > CVeltropDlg::kMaxStreamPadding;
         if (!ignored && std::uint64_t(pos) + bytes.size() > kCacheLimit)
             return;
         if (!Post(Message("session_cmd", "broadcast", status, data)))
