@@ -12,8 +12,8 @@
 // comma reads expand run marks, 0xFE 0xFE hi lo b standing for the byte b
 // repeated hi * 256 + lo times, so payloads around the 65,536 byte limit fit
 // in a short input, while a long stretch of (costly, logged) header bytes
-// cannot come from a few input bytes (only the rest of a run that a payload
-// read stopped inside is read as header bytes). Marks stop expanding once maxExpanded
+// cannot come from a few input bytes: the rest of a run that a payload read
+// stopped inside is dropped before the next header byte. Marks stop expanding once maxExpanded
 // bytes have come from them, so that runs stay quick.
 #include <algorithm>
 #include <cstddef>
@@ -50,15 +50,12 @@ class Feed {
 public:
     HARNESS Feed(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
 
-    HARNESS bool ended() const { return runLeft == 0 && at == size; }
+    HARNESS bool ended() const { return at == size; }
 
-    // The next byte; call only when not ended.
+    // The next input byte; call only when not ended.
     HARNESS char headerByte()
     {
-        if (runLeft > 0) {
-            --runLeft;
-            return runByte;
-        }
+        runLeft = 0;
         return char(data[at++]);
     }
 

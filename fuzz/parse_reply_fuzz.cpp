@@ -7,9 +7,7 @@
 // order, one wake-up per text, and the parse-failure log line.
 //
 // A worker object binds the LAN announcement port and joins its multicast
-// group, so this target runs only inside scripts/in-netns.sh. It makes the
-// queues once and removes their names at once: other programs never see
-// them, and this process keeps using its open handles.
+// group, so this target runs only inside scripts/in-netns.sh.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -139,16 +137,12 @@ void Expect(const std::string& text, std::vector<Call>& calls, int& parseFailure
 
 SocketThread& Worker()
 {
-    // Never destroyed: its destructor would remove queue names that by then
-    // may belong to another program's run.
+    // One worker object for the whole run, never destroyed: its queues are
+    // made once, and nothing needs tearing down when the fuzzer exits.
     static SocketThread* worker = [] {
-        TextQueue::Remove(SocketThread::main2backName);
-        TextQueue::Remove(SocketThread::back2mainName);
         auto* made = new SocketThread();
         made->Prepare("localhost:4020", "cacert.pem");
         made->OpenWorkerQueues();
-        TextQueue::Remove(SocketThread::main2backName);
-        TextQueue::Remove(SocketThread::back2mainName);
         made->SetWindowWake([] { ++observed.wakes; });
         made->onConnectionStatus = [](int code, const std::u16string& text, const ArgMap* map) {
             Call call;

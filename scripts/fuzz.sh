@@ -13,9 +13,8 @@
 # finding is a crash, a leak, a time-out or an out-of-memory input; the script
 # ends with status 1 when any target had one.
 #
-# Every target runs with a private /dev/shm (so the worker's queue names
-# cannot meet another run's) inside scripts/in-netns.sh (so the worker's LAN
-# group join stays on loopback).
+# Every target runs inside scripts/in-netns.sh, so the worker's LAN group
+# join stays on loopback.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-asan
@@ -52,16 +51,12 @@ limits=()
 [ -z "$seconds" ] || limits+=(-max_total_time="$seconds")
 [ -z "$runs" ] || limits+=(-runs="$runs")
 
-unshare_flags=(-m)
-[ "$(id -u)" -eq 0 ] || unshare_flags=(-r -m)
-
 found=0
 for target in "${targets[@]}"; do
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/veltrop-fuzz.$target.XXXXXX")
   mkdir "$scratch/corpus"
   status=0
-  nice unshare "${unshare_flags[@]}" -- bash -c 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$@"' bash \
-    "$root/scripts/in-netns.sh" "$build/fuzz/$target" "${limits[@]}" -timeout=30 -rss_limit_mb=4096 \
+  nice "$root/scripts/in-netns.sh" "$build/fuzz/$target" "${limits[@]}" -timeout=30 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$scratch/" "$scratch/corpus" "$root/fuzz/corpus/$target" \
     >"$scratch/log" 2>&1 || status=$?
   done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/log" | tail -1)
