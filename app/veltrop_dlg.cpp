@@ -178,16 +178,3 @@ std::u16string CVeltropDlg::SessionName() const
     return WindowToWide(m_settings.m_strJobname);
 }
 
-std::string CVeltropDlg::CommandText(const std::u16string& cmd, const ArgMap& data) const
-{
-    const ArgMap top{{keys::cmd, cmd}, {keys::sessionid, SessionName()}};
-    return BuildRequest(&top, funcs::sessionCmd, &data);
-}
-
-bool CVeltropDlg::Queue(const std::string& text)
-{
-    if (m_pWorker->SendToWorker(text))
-        return true;
-    Log("Failed to send session message");
-    return false;
-}

@@ -135,10 +135,6 @@ private:
     void StartReplay(const std::u16string& sender, std::int64_t from);
     void StoreBroadcast(const ArgMap& args);
     void ShowUsers(const ArgMap& args);
-    // The wire text of a session command for the current session name.
-    std::string CommandText(const std::u16string& cmd, const ArgMap& data) const;
-    // Queues a request; false, with a log line, when the worker refused it.
-    bool Queue(const std::string& text);
     std::u16string SessionName() const;
     std::time_t Now() const;
 

@@ -5,6 +5,7 @@
 
 #include "platform/log.hpp"
 #include "res/resource.hpp"
+#include "worker/session_requests.hpp"
 #include "worker/stream_text.hpp"
 #include "worker/text_queue.hpp"
 
@@ -57,7 +58,7 @@ void CVeltropDlg::SendPending()
             break;
         }
         const std::string_view chunk = rest.substr(0, n);
-        if (!Queue(CommandText(cmds::broadcast, ChunkArgs(chunk, m_cache.size()))))
+        if (!QueueSessionCmd(ChunkArgs(chunk, m_cache.size()), *m_pWorker, session, cmds::broadcast))
             break;
         m_cache.append(chunk);
         sent += n;
@@ -115,7 +116,7 @@ void CVeltropDlg::SendReplays()
         }
         ArgMap data = ChunkArgs(rest.substr(0, n), replay.pos);
         data.insert(sendTo.begin(), sendTo.end());
-        if (!Queue(CommandText(cmd, data)))
+        if (!QueueSessionCmd(data, *m_pWorker, session, cmd))
             return;
         replay.pos += n;
     }

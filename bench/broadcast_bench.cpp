@@ -37,10 +37,10 @@ std::string Chunk(benchmark::State& state)
 void BroadcastRequest(benchmark::State& state)
 {
     const std::string bytes = Chunk(state);
-    const ArgMap top{{keys::cmd, cmds::broadcast}, {keys::sessionid, u"bench session"}};
+    const std::u16string cmd = cmds::broadcast;
     for (auto _ : state) {
         const ArgMap data{{keys::stream, StreamText(bytes)}, {keys::streampos, u"1234567"}};
-        std::string request = BuildRequest(&top, funcs::sessionCmd, &data);
+        std::string request = SessionRequestText(&cmd, &data, funcs::sessionCmd, u"bench session");
         benchmark::DoNotOptimize(request.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));

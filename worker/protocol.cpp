@@ -34,6 +34,16 @@ std::string BuildRequest(const ArgMap* top, const std::u16string& func, const Ar
     return Utf8UpToBadSurrogate(ToText(JsonValue(std::move(members))));
 }
 
+std::string SessionRequestText(const std::u16string* cmd, const ArgMap* data, const std::u16string& func,
+                               const std::u16string& session)
+{
+    ArgMap top;
+    top[keys::sessionid] = session;
+    if (cmd)
+        top[keys::cmd] = *cmd;
+    return BuildRequest(&top, func, data);
+}
+
 std::string Utf8UpToBadSurrogate(const std::u16string& text)
 {
     std::string utf8;

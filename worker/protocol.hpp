@@ -16,6 +16,12 @@ using ArgMap = std::map<std::u16string, std::u16string>;
 // text converted before it is returned.
 std::string BuildRequest(const ArgMap* top, const std::u16string& func, const ArgMap* data);
 
+// The wire text of a session request,
+//   {"cmd":cmd,"data":{...data...},"func":func,"sessionid":session},
+// a null cmd or data left out; BuildRequest's rules otherwise.
+std::string SessionRequestText(const std::u16string* cmd, const ArgMap* data, const std::u16string& func,
+                               const std::u16string& session);
+
 // UTF-8 of text; an unpaired surrogate ends the conversion there, and the text
 // converted before it is returned.
 std::string Utf8UpToBadSurrogate(const std::u16string& text);

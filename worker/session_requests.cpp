@@ -6,15 +6,19 @@
 // The chunk sizing of the input pump must agree with what a queue message holds.
 static_assert(maxQueueText == TextQueue::maxText);
 
+bool QueueSessionMessage(const std::u16string* cmd, const ArgMap* data, SocketThread& worker,
+                         const std::u16string& func, const std::u16string& session)
+{
+    if (worker.SendToWorker(SessionRequestText(cmd, data, func, session)))
+        return true;
+    Log("Failed to send session message");
+    return false;
+}
+
 bool SendSessionMessage(const std::u16string* cmd, const ArgMap* data, SocketThread& worker,
                         const std::u16string& func, const std::u16string& session)
 {
-    ArgMap top;
-    top[keys::sessionid] = session;
-    if (cmd)
-        top[keys::cmd] = *cmd;
-    if (!worker.SendToWorker(BuildRequest(&top, func, data)))
-        Log("Failed to send session message");
+    QueueSessionMessage(cmd, data, worker, func, session);
     return true;
 }
 
@@ -34,10 +38,17 @@ bool SessionOpen(int flags, SocketThread& worker, const std::u16string& session,
     return SendSessionMessage(nullptr, &data, worker, funcs::sessionOpen, session);
 }
 
+bool QueueSessionCmd(const ArgMap& data, SocketThread& worker, const std::u16string& session,
+                     const std::u16string& cmd)
+{
+    return QueueSessionMessage(&cmd, &data, worker, funcs::sessionCmd, session);
+}
+
 bool SessionCmd(const ArgMap& data, SocketThread& worker, const std::u16string& session,
                 const std::u16string& cmd)
 {
-    return SendSessionMessage(&cmd, &data, worker, funcs::sessionCmd, session);
+    QueueSessionCmd(data, worker, session, cmd);
+    return true;
 }
 
 bool SessionDisconnect(SocketThread& worker, const std::u16string& session)

@@ -1,8 +1,11 @@
-// The session requests the window sends: each is built as its wire text and
-// queued for the worker with SendToWorker. All return true: a request that
-// could not be queued (not connected, queue full, too large) is dropped after
-// the log line "Failed to send session message"; nothing retries it, and the
-// window learns of a lost connection from the connection-status callback.
+// The session requests the window sends: each is built as its wire text
+// (SessionRequestText) and queued for the worker with SendToWorker, all through
+// QueueSessionMessage. A request that could not be queued (not connected,
+// queue full, too large) is dropped after the log line "Failed to send session
+// message". The Queue functions report whether the text was queued, for the
+// input pump and the replays, which stop and try again on a later tick; the
+// others return true: nothing retries them, and the window learns of a lost
+// connection from the connection-status callback.
 #pragma once
 
 #include <string>
@@ -10,8 +13,10 @@
 #include "worker/protocol.hpp"
 #include "worker/socket_thread.hpp"
 
-// Sends {"cmd":cmd,"data":{...},"func":func,"sessionid":session}; a null cmd or
+// Queues {"cmd":cmd,"data":{...},"func":func,"sessionid":session}; a null cmd or
 // data is left out (an empty data map still gives "data":{}).
+bool QueueSessionMessage(const std::u16string* cmd, const ArgMap* data, SocketThread& worker,
+                         const std::u16string& func, const std::u16string& session);
 bool SendSessionMessage(const std::u16string* cmd, const ArgMap* data, SocketThread& worker,
                         const std::u16string& func, const std::u16string& session);
 
@@ -24,6 +29,8 @@ bool SessionOpen(int flags, SocketThread& worker, const std::u16string& session,
                  const std::u16string& user, const std::u16string& password);
 
 // One session command with its arguments.
+bool QueueSessionCmd(const ArgMap& data, SocketThread& worker, const std::u16string& session,
+                     const std::u16string& cmd);
 bool SessionCmd(const ArgMap& data, SocketThread& worker, const std::u16string& session,
                 const std::u16string& cmd);
 

@@ -46,7 +46,6 @@ bool SocketThread::Start(const std::string& server, const std::string& certifica
 void SocketThread::Prepare(const std::string& server, const std::string& certificateFile)
 {
     CreateQueues();
-    wake = [this](int value) { WakeWindow(value); };
 
     std::string::size_type colon = server.find(':');
     if (colon != std::string::npos) {
@@ -175,11 +174,10 @@ void SocketThread::PostToWindow(const std::string& text)
             return;
         }
     }
-    if (wake)
-        wake(0);
+    WakeWindow();
 }
 
-void SocketThread::WakeWindow(int)
+void SocketThread::WakeWindow()
 {
     // Held while posting, so a window that removes its wake-up never sees
     // a post still running afterwards.

@@ -22,6 +22,19 @@
 // stop, it forwards what is still queued, flushes the client and ends.
 // Stop waits at most 5 seconds for that, then cuts the connection and joins
 // the thread, so nothing the worker uses is freed under it.
+//
+// How a server reply reaches the window:
+//   1. worker thread: the client's FrameReader takes a frame off the socket
+//      and hands its payload to PostToWindow (the ClientOwner seam),
+//   2. which queues it on "back2main" and calls WakeWindow,
+//   3. which calls the window's wake-up (SetWindowWake): it posts the window
+//      a message and returns; the worker thread goes on.
+//   4. window thread: the message runs DrainReplies, which calls
+//      replyHandler once per waiting text: parseReply unless a test
+//      replaced it.
+//   5. parseReply takes the text off "back2main", parses it and calls
+//      onConnectionStatus or onSessionReply: the window's free functions,
+//      which find the window through MainWindow() and hand it on.
 #pragma once
 
 #include <atomic>
@@ -137,14 +150,11 @@ public:
     // none waits.
     bool TakeRequest(std::string& text);
     // Hands a text to the window: blocks while "back2main" is full, then
-    // calls wake. A text longer than TextQueue::maxText throws
+    // calls WakeWindow. A text longer than TextQueue::maxText throws
     // std::length_error, as the queue refuses it; one posted before
     // OpenWorkerQueues, or one that finds the queue full once a stop has been
     // requested (the window no longer drains it), is logged and dropped.
     void PostToWindow(const std::string& text) override;
-    // Posts the window's wake-up if the window has installed one; otherwise
-    // the messages simply stay queued. The argument is ignored.
-    void WakeWindow(int);
 
     // The current connection (worker thread only while the thread runs).
     std::unique_ptr<SSLclient> client;
@@ -158,8 +168,6 @@ public:
     // System time in seconds of the last connection_start or keepalive
     // written (worker thread only); 64 bits so it does not wrap in 2038.
     std::int64_t lastKeepalive = 0;
-    // The worker's wake callback: WakeWindow once Start has run.
-    std::function<void(int)> wake;
     // Takes one reply with ReceiveReply and handles it (window thread);
     // parseReply unless replaced. It must take exactly one message per call,
     // or DrainReplies never ends.
@@ -174,6 +182,9 @@ private:
     static std::atomic<SocketThread*> current;
 
     void CreateQueues();
+    // Posts the window's wake-up if the window has installed one; otherwise
+    // the messages simply stay queued.
+    void WakeWindow();
 
     // Worker thread (socket_thread_loop.cpp).
     static void ThreadEntry(SocketThread* starter);
@@ -181,7 +192,19 @@ private:
     void Attempt(int& failureCount);
     bool Connect();
     void SendKeepalive();
-    void ServiceOnce();
+    // How a service pass left the link.
+    enum class PassOutcome { linkUp, linkLost };
+    PassOutcome ServiceOnce();
+    // Drops the lost client and, after the reconnect pause, connects again;
+    // a stop during the pause ends it without a new connection.
+    void Reconnect();
+    // A link the worker can forward on: a client that is still connected,
+    // and Stop has not given up on it (Stop clears connected when it cuts the
+    // link, whatever the client believes).
+    bool LinkUp() const;
+    // False once the worker object is being torn down: the window no longer
+    // listens for the failure notice.
+    static bool WindowListening();
     void DropClient();
     void ReportFailure();
     void SwitchToHeardServer();

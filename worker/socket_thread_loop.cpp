@@ -84,15 +84,14 @@ void SocketThread::Attempt(int& failureCount)
         if (stopRequested && !RequestWaiting())
             break;
         failureCount = 0;
-        ServiceOnce();
-        // Stop clears connected when it gives up waiting and cuts the link:
-        // then nothing more can be forwarded, whatever the client believes.
-        if (connected && client && client->connected)
+        if (ServiceOnce() == PassOutcome::linkLost && !stopRequested)
+            Reconnect();
+        if (LinkUp())
             continue;
-        // A window that is tearing the worker down gets no notice. The attempt
-        // ends all the same: without a link the queued texts could never be
-        // taken, and this loop would spin until the end of time.
-        if (current.load() != nullptr && !failureReported)
+        // The attempt ends even when nobody gets the notice: without a link
+        // the queued texts could never be taken, and this loop would spin
+        // until the end of time.
+        if (WindowListening() && !failureReported)
             ReportFailure();
         throw std::runtime_error("Socket error");
     }
@@ -127,8 +126,8 @@ void SocketThread::SendKeepalive()
 }
 
 // One pass: forward one request or send a keepalive, poll the client once,
-// pause. A lost link is dropped and, after the reconnect pause, replaced.
-void SocketThread::ServiceOnce()
+// pause.
+SocketThread::PassOutcome SocketThread::ServiceOnce()
 {
     bool linkUp = false;
     try {
@@ -147,13 +146,24 @@ void SocketThread::ServiceOnce()
     } catch (const std::exception& e) {
         Log(e.what());
     }
-    if (linkUp || stopRequested)
-        return;
+    return linkUp ? PassOutcome::linkUp : PassOutcome::linkLost;
+}
 
+void SocketThread::Reconnect()
+{
     DropClient();
-    if (stopRequested || !PauseUnlessStopping(reconnectPause))
-        return;
-    Connect();
+    if (PauseUnlessStopping(reconnectPause))
+        Connect();
+}
+
+bool SocketThread::LinkUp() const
+{
+    return connected && client && client->connected;
+}
+
+bool SocketThread::WindowListening()
+{
+    return current.load() != nullptr;
 }
 
 void SocketThread::DropClient()

@@ -38,6 +38,8 @@ TEST_F(SessionRequestsTest, BuildersQueueTheirRequestText)
          "Opening session S"},
         {"broadcast", [&](SocketThread& w) { return SessionCmd(chunk, w, u"S", u"broadcast"); },
          R"({"cmd":"broadcast","data":{"stream":"AAEC","streampos":"0"},"func":"session_cmd","sessionid":"S"})", ""},
+        {"queued broadcast", [&](SocketThread& w) { return QueueSessionCmd(chunk, w, u"S", u"broadcast"); },
+         R"({"cmd":"broadcast","data":{"stream":"AAEC","streampos":"0"},"func":"session_cmd","sessionid":"S"})", ""},
         {"revoke", [&](SocketThread& w) { return SessionCmd(revoke, w, u"S", u"revoke"); },
          R"({"cmd":"revoke","data":{"licenseid":"p7"},"func":"session_cmd","sessionid":"S"})", ""},
         {"empty data", [](SocketThread& w) { return SessionCmd(ArgMap(), w, u"S", u"x"); },
@@ -71,7 +73,8 @@ TEST_F(SessionRequestsTest, BuildersQueueTheirRequestText)
 }
 
 // A request that cannot be queued is dropped with one log line, and the
-// builder still returns true: not connected, queue full, or too large.
+// builder still returns true: not connected, queue full, or too large. The
+// Queue form says it was not queued, so the input pump keeps those bytes.
 TEST_F(SessionRequestsTest, UnqueuedRequestIsLoggedAndDropped)
 {
     auto worker = Started();
@@ -79,7 +82,9 @@ TEST_F(SessionRequestsTest, UnqueuedRequestIsLoggedAndDropped)
     {
         testsupport::LogCapture log;
         EXPECT_TRUE(SessionDisconnect(*worker, u"S"));
-        EXPECT_EQ((std::vector<std::string>{"Disconnecting session", "Failed to send session message"}),
+        EXPECT_FALSE(QueueSessionCmd(ArgMap(), *worker, u"S", u"users"));
+        EXPECT_EQ((std::vector<std::string>{"Disconnecting session", "Failed to send session message",
+                                            "Failed to send session message"}),
                   log.lines());
         EXPECT_EQ(0u, worker->QueuedRequests());
     }
@@ -102,7 +107,8 @@ TEST_F(SessionRequestsTest, UnqueuedRequestIsLoggedAndDropped)
         testsupport::LogCapture log;
         const ArgMap huge = {{u"stream", std::u16string(TextQueue::maxText, u'A')}};
         EXPECT_TRUE(SessionCmd(huge, *worker, u"S", u"broadcast"));
-        EXPECT_EQ(1, log.count("Failed to send session message"));
+        EXPECT_FALSE(QueueSessionCmd(huge, *worker, u"S", u"broadcast"));
+        EXPECT_EQ(2, log.count("Failed to send session message"));
         EXPECT_EQ(0u, worker->QueuedRequests());
     }
 }
