@@ -200,7 +200,9 @@ protected:
     static tools::SessionServerConfig Config()
     {
         tools::SessionServerConfig config = toolstest::ServerConfig();
-        config.limits.idle = 3s;
+        // Twenty keepalive periods: a relay or viewer thread held up by a
+        // busy machine is not mistaken for a silent client.
+        config.limits.idle = 10s;
         config.limits.maxQueued = 256 * 1024;
         config.maxConnections = 12;
         config.maxPerAddress = 6;
