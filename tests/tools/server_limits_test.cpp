@@ -200,9 +200,11 @@ protected:
     static tools::SessionServerConfig Config()
     {
         tools::SessionServerConfig config = toolstest::ServerConfig();
-        // Twenty keepalive periods: a relay or viewer thread held up by a
-        // busy machine is not mistaken for a silent client.
-        config.limits.idle = 10s;
+        // Longer than the 30 s one operation of a hostile client may hold
+        // up the test thread: the flooder, served by that same thread, must
+        // not be cut as silent meanwhile; and far longer than the relay's
+        // and viewer's keepalive period.
+        config.limits.idle = 40s;
         config.limits.maxQueued = 256 * 1024;
         config.maxConnections = 12;
         config.maxPerAddress = 6;
@@ -291,7 +293,7 @@ TEST_F(ServerLimitsTest, HostileClientsAreCutWhileTheSessionGoesOn)
              Hostile client(port, "127.0.0.2");
              ASSERT_TRUE(client.handshaken);
              const std::string frame = "65536:{" + std::string(1000, ' ');
-             EXPECT_TRUE(CutWhileWriting(client, [&](int i) { return std::string(1, frame[i % frame.size()]); }));
+             EXPECT_TRUE(CutWhileWriting(client, [&](int i) { return std::string(1, frame[i % frame.size()]); }, 900));
          }},
         {"silent after the handshake",
          [&] {
