@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         std::cerr << "veltrop-console: the wxWidgets base library could not be set up" << std::endl;
         return 1;
     }
-    CAppSettings settings;
+    CAppSettings settings(options.settingsFile.value_or(CAppSettings::DefaultPath()));
     settings.Load();
     console::ConsoleFrontEnd frontEnd(options, *password, std::cout, std::cin);
     return frontEnd.run(settings);

@@ -2,6 +2,7 @@
 
 #include <boost/program_options.hpp>
 
+#include <filesystem>
 #include <sstream>
 
 namespace po = boost::program_options;
@@ -23,6 +24,7 @@ po::options_description Description()
         ("public", "publicly visible")
         ("private", "not publicly visible")
         ("password-file", po::value<std::string>(), "read the password from the first line of FILE (- for standard input)")
+        ("settings", po::value<std::string>(), "keep the stored settings in FILE instead of the default file")
         ("interactive,i", "answer Yes/No questions on standard input (otherwise No)")
         ("connect-wait", po::value<int>(), "seconds to wait for the server before pressing Start (default 30)");
     return d;
@@ -98,6 +100,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args)
         o.publicVisible = false;
     if (vm.count("password-file"))
         o.passwordFile = vm["password-file"].as<std::string>();
+    if (vm.count("settings")) {
+        const std::string settings = vm["settings"].as<std::string>();
+        if (settings.empty()) {
+            result.error = "--settings needs a file name";
+            return result;
+        }
+        // The settings store would take a relative name as relative to the
+        // home folder; the user means the current folder.
+        o.settingsFile = std::filesystem::absolute(settings).lexically_normal().string();
+    }
     o.interactive = vm.count("interactive") > 0;
     if (vm.count("connect-wait")) {
         o.connectWaitSeconds = vm["connect-wait"].as<int>();
@@ -116,8 +128,9 @@ std::string Usage()
            "Runs the Veltrop main window without a display: fills its fields from the\n"
            "stored settings and the options, presses Start once connected, and prints\n"
            "status lines, counters and messages as they change. The server is the\n"
-           "stored setting. Ctrl-C or SIGTERM stops and closes; SIGUSR1 presses Start\n"
-           "again, SIGUSR2 presses Stop.\n\n"
+           "stored setting \"Server\" (in $XDG_CONFIG_HOME/Quorvane/Veltrop.conf, or\n"
+           "the --settings file). Ctrl-C or SIGTERM stops and closes; SIGUSR1 presses\n"
+           "Start again, SIGUSR2 presses Stop.\n\n"
         << Description();
     return out.str();
 }

@@ -19,6 +19,7 @@ struct Options {
     std::optional<std::string> file;          // answer to the open-file dialog
     std::optional<bool> publicVisible;        // "Publicly visible"
     std::optional<std::string> passwordFile;  // "-" is standard input
+    std::optional<std::string> settingsFile;  // absolute; the default file when unset
     bool interactive = false;                 // ask Yes/No questions on standard input
     int connectWaitSeconds = 30;              // how long Start waits for the server
     bool help = false;

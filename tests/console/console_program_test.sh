@@ -3,8 +3,9 @@
 # its status lines, presses Start after the connection wait and prints the
 # refusal; the password comes from standard input; Ctrl-C (SIGINT) runs Stop
 # and the normal shutdown: it prints the closing status lines, saves the
-# settings (with the options it was given) and exits 0; so does SIGTERM. A password on the
-# command line is refused before anything starts.
+# settings (with the options it was given) and exits 0; so does SIGTERM, here
+# with the settings in a --settings file whose folder does not exist yet. A
+# password on the command line is refused before anything starts.
 # usage: console_program_test.sh <veltrop-console>
 set -uo pipefail
 source "$(dirname "$0")/../support/shell.sh"
@@ -46,12 +47,15 @@ export XDG_CONFIG_HOME=$work/config
 conf=$XDG_CONFIG_HOME/Quorvane/Veltrop.conf
 : >"$work/input.log"
 cd "$work"
+own=$work/relays/new/one.conf
 for signal in INT TERM; do
-  rm -rf "$XDG_CONFIG_HOME"
+  rm -rf "$XDG_CONFIG_HOME" "$work/relays"
   mkdir -p "$XDG_CONFIG_HOME/Quorvane"
   printf '[Comm]\nServer=localhost:9\n' >"$conf"
+  settings=()
+  [ "$signal" = TERM ] && settings=(--settings "$own")
   echo "pw" | "$console" --session Console1 --user Ann --file "$work/input.log" --private --connect-wait 1 \
-    >"$work/out" 2>"$work/err" &
+    "${settings[@]}" >"$work/out" 2>"$work/err" &
   pid=$!
   wait_line "Input status: Waiting..."
   wait_line "Session status: Initializing..."
@@ -67,10 +71,18 @@ for signal in INT TERM; do
   [ "$rc" -eq 0 ] || fail "exit status $rc after SIG$signal"
   wait_line "Session status: Session disconnected"
   wait_line "Input status: input closed"
-  wait_line "Settings saved: $conf"
   wait_line "Closed"
-  grep -qx "Type=1" "$conf" || fail "input type of --file not saved: $(cat "$conf")"
-  grep -qx "Public=0" "$conf" || fail "--private not saved: $(cat "$conf")"
-  grep -qx "Server=localhost:9" "$conf" || fail "server setting changed: $(cat "$conf")"
+  saved=$conf
+  if [ "$signal" = TERM ]; then
+    saved=$own
+    [ "$(stat -c %a "$own")" = 600 ] || fail "$own has mode $(stat -c %a "$own")"
+    [ "$(stat -c %a "$(dirname "$own")")" = 700 ] || fail "its new folder has mode $(stat -c %a "$(dirname "$own")")"
+    [ "$(cat "$conf")" = "$(printf '[Comm]\nServer=localhost:9')" ] || fail "the default file changed: $(cat "$conf")"
+  else
+    grep -qx "Server=localhost:9" "$conf" || fail "server setting changed: $(cat "$conf")"
+  fi
+  wait_line "Settings saved: $saved"
+  grep -qx "Type=1" "$saved" || fail "input type of --file not saved: $(cat "$saved")"
+  grep -qx "Public=0" "$saved" || fail "--private not saved: $(cat "$saved")"
 done
 echo "PASS"

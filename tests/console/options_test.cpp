@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 
 namespace {
 
@@ -19,7 +20,8 @@ TEST(ConsoleOptions, FieldsFromTheCommandLine)
 {
     const std::vector<Case> cases = {
         {{}, [](const Options& o) {
-             EXPECT_FALSE(o.session || o.user || o.type || o.port || o.file || o.publicVisible || o.passwordFile);
+             EXPECT_FALSE(o.session || o.user || o.type || o.port || o.file || o.publicVisible || o.passwordFile ||
+                          o.settingsFile);
              EXPECT_FALSE(o.interactive);
              EXPECT_EQ(o.connectWaitSeconds, 30);
          }},
@@ -41,6 +43,13 @@ TEST(ConsoleOptions, FieldsFromTheCommandLine)
         {{"--public"}, [](const Options& o) { EXPECT_EQ(o.publicVisible, true); }},
         {{"--password-file", "-"}, [](const Options& o) { EXPECT_EQ(o.passwordFile, "-"); }},
         {{"--password-file=/run/pw"}, [](const Options& o) { EXPECT_EQ(o.passwordFile, "/run/pw"); }},
+        {{"--settings", "/home/ann/.config/veltrop/lab.conf"},
+         [](const Options& o) { EXPECT_EQ(o.settingsFile, "/home/ann/.config/veltrop/lab.conf"); }},
+        // A relative name is taken from the current folder, not the home
+        // folder the settings store would otherwise put it under.
+        {{"--settings=relays/../lab.conf"}, [](const Options& o) {
+             EXPECT_EQ(o.settingsFile, (std::filesystem::current_path() / "lab.conf").string());
+         }},
         {{"-i", "--connect-wait", "0"}, [](const Options& o) {
              EXPECT_TRUE(o.interactive);
              EXPECT_EQ(o.connectWaitSeconds, 0);
@@ -63,6 +72,7 @@ TEST(ConsoleOptions, RefusedCommandLines)
         {"--port", "seven"},
         {"--public", "--private"},
         {"--connect-wait", "-1"},
+        {"--settings", ""},
         {"--server", "LAN:4020"},  // the server is the stored setting only
         {"--session"},
         {"stray"},
