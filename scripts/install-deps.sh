@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   socat iproute2 util-linux
+  systemd
   xvfb xauth xdotool imagemagick libx11-dev
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
