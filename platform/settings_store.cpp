@@ -3,6 +3,8 @@
 #include "platform/user_folders.hpp"
 #include "platform/wx_text.hpp"
 
+#include <sys/stat.h>
+
 #include <wx/fileconf.h>
 #include <wx/init.h>
 
@@ -56,7 +58,11 @@ bool SettingsStore::WriteNumber(const std::string& key, long value)
 bool SettingsStore::Flush()
 {
     MakePrivateFolders(FolderOf(path_));
-    return config_->Flush();
+    if (!config_->Flush())
+        return false;
+    // The umask covers a new file only: the toolkit gives a rewritten file
+    // the old one's mode, which may let others read it.
+    return ::chmod(path_.c_str(), 0600) == 0;
 }
 
 }  // namespace platform

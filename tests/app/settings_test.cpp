@@ -86,6 +86,18 @@ TEST_F(SettingsTest, SaveAndLoadRoundTrip)
     EXPECT_EQ(0700u, folder.st_mode & 0777);
 }
 
+// A settings file written by hand, readable by everyone, is owner-only once
+// the program has saved it (a copy of the old file's mode would keep it open).
+TEST_F(SettingsTest, SaveMakesAnOpenFileOwnerOnly)
+{
+    CAppSettings(path).Save();
+    ASSERT_EQ(0, chmod(path.c_str(), 0644));
+    ASSERT_TRUE(CAppSettings(path).Save());
+    struct stat file {};
+    ASSERT_EQ(0, stat(path.c_str(), &file));
+    EXPECT_EQ(0600u, file.st_mode & 0777);
+}
+
 // "Public" is on only for exactly 1; anything else loads off and saves 0.
 TEST_F(SettingsTest, PublicIsOnOnlyForOne)
 {

@@ -211,6 +211,67 @@ killed_relay() {
   shm_empty
 }
 
+# Two relays of one user side by side, each run as its instance of the user
+# unit (start_unit_relay): its own settings file (server and user name), its
+# own options (its growing input file), its own password as a credential and
+# its own session. Each viewer receives its own relay's feed byte for byte.
+# The password stands on no command line and in no environment. Stopped as
+# systemctl stop stops it (SIGTERM), a relay leaves its session (its viewer,
+# which ends with the session, ends), saves its settings file and exits 0,
+# while the other runs on.
+service_relays() {
+  local size=$((256 * 1024)) folder=$XDG_CONFIG_HOME/Quorvane/Veltrop r status
+  local relays=$folder/relays
+  local -A relay_of viewer_of
+  mkdir -p "$relays" && chmod 700 "$folder" "$relays"
+  # The trust files, by bare name in the unit's working folder.
+  cp "$work"/{cacert,newcert,LANcert}.pem "$folder/"
+  for r in North South; do
+    printf '[Comm]\nServer=localhost:4020\nUsername=%s-host\n' "$r" >"$relays/$r.conf"
+    (umask 077 && echo "pw-$r" >"$relays/$r.password")
+    printf 'VELTROP_OPTIONS="--file %s"\n' "$work/$r.log" >"$relays/$r.options"
+    : >"$work/$r.log"
+    random_file "$work/$r.src" $size
+    start_unit_relay $r
+    relay_of[$r]=$relay_pid
+  done
+  for r in North South; do
+    wait_line 60 "$work/$r.out" "Session status: Session $r opened"
+    wait_line 60 "$work/$r.out" "Users: $r-host (host)"
+    grep -qaF "pw-$r" "/proc/${relay_of[$r]}/cmdline" "/proc/${relay_of[$r]}/environ" &&
+      fail "the password of $r is on its command line or in its environment"
+    viewer_password=$relays/$r.password start_viewer "$r-viewer" $r --once
+    viewer_of[$r]=$viewer_pid
+  done
+  append_bursts "$work/North.src" "$work/North.log" 0 $size &
+  local writer=$!
+  append_bursts "$work/South.src" "$work/South.log" 0 $size
+  wait "$writer"
+  for r in North South; do
+    wait_size 120 "$work/$r-viewer.bin" $size
+    same_bytes "$work/$r.src" "$work/$r-viewer.bin"
+  done
+
+  for r in North South; do
+    kill -TERM "${relay_of[$r]}"
+    wait_for 60 eval "! kill -0 ${relay_of[$r]}" || fail "relay $r still runs 60 s after SIGTERM"
+    wait "${relay_of[$r]}"
+    status=$?
+    [ "$status" -eq 0 ] || fail "relay $r ended with status $status on SIGTERM"
+    wait_line 10 "$work/$r.out" "Session status: Session disconnected"
+    wait_line 10 "$work/$r.out" "Settings saved: $relays/$r.conf"
+    wait_line 10 "$work/$r.out" "Closed"
+    grep -qx "Jobname=$r" "$relays/$r.conf" && grep -qx "Folder=$work/$r.log" "$relays/$r.conf" ||
+      fail "settings of $r not saved: $(cat "$relays/$r.conf")"
+    [ "$(stat -c %a "$relays/$r.conf")" = 600 ] || fail "$r.conf has mode $(stat -c %a "$relays/$r.conf")"
+    wait_for 60 eval "! kill -0 ${viewer_of[$r]}" || fail "the viewer of $r still runs: its session did not end"
+    wait "${viewer_of[$r]}"
+    status=$?
+    [ "$status" -eq 0 ] || fail "the viewer of $r ended with status $status"
+    [ $r = South ] || kill -0 "${relay_of[South]}" || fail "relay South ended with relay North"
+  done
+}
+
 # The file feed again, relayed by the real window under Xvfb: xdotool types
 # the session name and password, presses Start and picks the file in the
 # open-file dialog, as a user would.

@@ -141,6 +141,52 @@ start_other_relay() {
   pids+=("$relay_pid")
 }
 
+# start_unit_relay INSTANCE: a relay run as the user unit
+# veltrop-console@INSTANCE.service would run it: the unit's WorkingDirectory,
+# EnvironmentFile, LoadCredential and ExecStart lines with the specifiers
+# filled in as systemd does (%E the configuration folder, %i the instance),
+# its credentials copied into a folder of their own that
+# $CREDENTIALS_DIRECTORY names, standard input empty. Its output, which the
+# journal would get, is INSTANCE.out; sets relay_pid.
+relay_unit=$e2e_dir/../../packaging/systemd/veltrop-console@.service.in
+start_unit_relay() {
+  local instance=$1 creds=$work/credentials/$1 key value directory= options= command=() args=() word
+  mkdir -p "$creds" && chmod 700 "$creds"
+  while IFS='=' read -r key value; do
+    value=${value//%E/$XDG_CONFIG_HOME}
+    value=${value//%i/$instance}
+    value=${value//'${CREDENTIALS_DIRECTORY}'/$creds}
+    case $key in
+      WorkingDirectory) directory=$value ;;
+      EnvironmentFile)
+        # "-" before the name: a missing file is no error.
+        if [ -f "${value#-}" ]; then
+          options=$(set -a && . "${value#-}" && printf '%s' "${VELTROP_OPTIONS-}")
+        elif [ "${value:0:1}" != - ]; then
+          fail "no environment file ${value}"
+        fi
+        ;;
+      LoadCredential) install -m 400 "${value#*:}" "$creds/${value%%:*}" || fail "no credential ${value#*:}" ;;
+      ExecStart) read -ra command <<<"$value" ;;
+    esac
+  done < <(grep -E '^(WorkingDirectory|EnvironmentFile|LoadCredential|ExecStart)=' "$relay_unit")
+  [[ ${command[0]:-} == */veltrop-console ]] || fail "the relay's unit does not run veltrop-console"
+  for word in "${command[@]:1}"; do
+    case $word in
+      # An unbraced variable alone is split into words.
+      '$VELTROP_OPTIONS') read -ra split <<<"$options" && args+=("${split[@]}") ;;
+      # A console built without --verbose runs without it: only its log
+      # lines would be missing from the journal.
+      --verbose) "$console" --help | grep -q -- '--verbose' && args+=("$word") ;;
+      *) args+=("$word") ;;
+    esac
+  done
+  (cd "$directory" && exec env CREDENTIALS_DIRECTORY="$creds" "$console" "${args[@]}") \
+    >"$work/$instance.out" 2>&1 </dev/null &
+  relay_pid=$!
+  pids+=("$relay_pid")
+}
+
 # runs_as UID PID: the process runs with that real and effective user id.
 runs_as() {
   read -r _ real effective _ < <(grep '^Uid:' "/proc/$2/status")
@@ -166,11 +212,12 @@ shm_empty() {
   [ -z "$(ls -A /dev/shm)" ] || fail "named objects in /dev/shm: $(ls -A /dev/shm | tr '\n' ' ')"
 }
 
-# start_viewer NAME SESSION: a viewer writing the session's stream to
-# NAME.bin; sets viewer_pid.
+# start_viewer NAME SESSION [viewer options...]: a viewer writing the
+# session's stream to NAME.bin, with the password in $viewer_password (the
+# scenario's own when unset); sets viewer_pid.
 start_viewer() {
-  "$viewer" --ca "$work/ca.pem" --session "$2" --password-file "$work/password" --output "$work/$1.bin" \
-    --wait 120 >"$work/$1.out" 2>&1 &
+  "$viewer" --ca "$work/ca.pem" --session "$2" --password-file "${viewer_password:-$work/password}" \
+    --output "$work/$1.bin" --wait 120 "${@:3}" >"$work/$1.out" 2>&1 &
   viewer_pid=$!
   pids+=("$viewer_pid")
 }
