@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <system_error>
 
 namespace po = boost::program_options;
 
@@ -108,7 +109,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args)
         }
         // The settings store would take a relative name as relative to the
         // home folder; the user means the current folder.
-        o.settingsFile = std::filesystem::absolute(settings).lexically_normal().string();
+        std::error_code failure;
+        const std::filesystem::path absolute = std::filesystem::absolute(settings, failure);
+        if (failure) {
+            result.error = "--settings " + settings + ": " + failure.message();
+            return result;
+        }
+        o.settingsFile = absolute.lexically_normal().string();
     }
     o.interactive = vm.count("interactive") > 0;
     if (vm.count("connect-wait")) {

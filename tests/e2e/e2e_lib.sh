@@ -150,7 +150,7 @@ start_other_relay() {
 # journal would get, is INSTANCE.out; sets relay_pid.
 relay_unit=$e2e_dir/../../packaging/systemd/veltrop-console@.service.in
 start_unit_relay() {
-  local instance=$1 creds=$work/credentials/$1 key value directory= options= command=() args=() word
+  local instance=$1 creds=$work/credentials/$1 key value directory= options= command=() args=() split=() word
   mkdir -p "$creds" && chmod 700 "$creds"
   while IFS='=' read -r key value; do
     value=${value//%E/$XDG_CONFIG_HOME}
