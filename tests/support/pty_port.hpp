@@ -1,7 +1,8 @@
 // A real pty pair standing in for a serial port: the far end (master) stays
 // with the test, the near end is linked as "COM" + n in a ports folder under
 // a temporary XDG_RUNTIME_DIR, so the program opens it by name as it would a
-// port. The previous XDG_RUNTIME_DIR is restored when the object goes.
+// port. XDG_CONFIG_HOME points at an empty folder too, so no port map of the
+// user's takes part. Both variables are restored when the object goes.
 #pragma once
 
 #include "tests/support/runtime_dir.hpp"
@@ -39,6 +40,7 @@ public:
     void closeFar();
 
 private:
+    ConfigDirOverride config_;
     RuntimeDirOverride runtime_;
     std::string folder_;
     std::string name_;

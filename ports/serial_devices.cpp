@@ -1,0 +1,124 @@
+#include "ports/serial_devices.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace ports {
+
+namespace {
+
+constexpr const char* kKinds[] = {"ttyS", "ttyUSB", "ttyACM"};
+
+bool IsCharacterDevice(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return names;
+    while (const dirent* item = readdir(directory)) {
+        if (item->d_name[0] != '.')
+            names.emplace_back(item->d_name);
+    }
+    closedir(directory);
+    return names;
+}
+
+// The number after `kind` in a name such as "ttyUSB12", or -1 when the rest
+// of the name is not a plain decimal number.
+long KindNumber(const std::string& name, std::string_view kind)
+{
+    if (name.size() <= kind.size() || name.size() > kind.size() + 6 || name.compare(0, kind.size(), kind) != 0)
+        return -1;
+    long number = 0;
+    for (std::size_t i = kind.size(); i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return -1;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
+}
+
+// Where sysfs files the character device, or why that is unknown: true with
+// `tty` set when it is listed, false when sysfs does not list it.
+bool SysfsClass(dev_t device, bool& tty)
+{
+    const std::string entry = "/sys/dev/char/" + std::to_string(major(device)) + ":"
+        + std::to_string(minor(device)) + "/subsystem";
+    char resolved[PATH_MAX];
+    if (!realpath(entry.c_str(), resolved))
+        return false;
+    const std::string_view path(resolved);
+    tty = path.size() >= 4 && path.substr(path.size() - 4) == "/tty";
+    return true;
+}
+
+bool OpensAsTerminal(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool terminal = isatty(fd) == 1;
+    close(fd);
+    return terminal;
+}
+
+}  // namespace
+
+std::vector<std::string> FindSerialDevices(const std::string& devRoot)
+{
+    std::vector<std::string> devices;
+    const std::string byId = devRoot + "/serial/by-id";
+    std::vector<std::string> ids = FolderNames(byId);
+    std::sort(ids.begin(), ids.end());
+    for (const std::string& id : ids) {
+        if (IsCharacterDevice(byId + "/" + id))
+            devices.push_back(byId + "/" + id);
+    }
+    const std::vector<std::string> names = FolderNames(devRoot);
+    for (std::string_view kind : kKinds) {
+        std::vector<std::pair<long, std::string>> numbered;
+        for (const std::string& name : names) {
+            const long number = KindNumber(name, kind);
+            if (number >= 0 && IsCharacterDevice(devRoot + "/" + name))
+                numbered.emplace_back(number, devRoot + "/" + name);
+        }
+        std::sort(numbered.begin(), numbered.end());
+        for (auto& device : numbered)
+            devices.push_back(std::move(device.second));
+    }
+    return devices;
+}
+
+std::string WhyNotSerialDevice(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? std::string("does not exist")
+                                                   : std::string("cannot be reached: ") + std::strerror(errno);
+    }
+    if (!S_ISCHR(info.st_mode))
+        return "is not a character device";
+    bool tty = false;
+    if (SysfsClass(info.st_rdev, tty))
+        return tty ? std::string() : "is not a terminal";
+    return OpensAsTerminal(path) ? std::string() : "is not a terminal";
+}
+
+}  // namespace ports
