@@ -77,10 +77,7 @@ void AddTtySRoutes(const std::string& devRoot, const std::vector<std::string>& d
     for (const std::string& device : devices) {
         if (device.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string digits = device.substr(prefix.size());
-        if (digits.size() > 1 && digits[0] == '0')
-            continue;
-        const std::string name = "COM" + std::to_string(std::stoul(digits) + 1);
+        const std::string name = "COM" + std::to_string(std::stoul(device.substr(prefix.size())) + 1);
         const std::uint32_t number = platform::PortNumber(name);
         if (number != 0 && taken.count(number) == 0)
             routes.push_back({number, "", device, device});

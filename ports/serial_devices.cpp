@@ -41,10 +41,12 @@ std::vector<std::string> FolderNames(const std::string& folder)
 }
 
 // The number after `kind` in a name such as "ttyUSB12", or -1 when the rest
-// of the name is not a plain decimal number.
+// of the name is not a decimal number without leading zeros.
 long KindNumber(const std::string& name, std::string_view kind)
 {
     if (name.size() <= kind.size() || name.size() > kind.size() + 6 || name.compare(0, kind.size(), kind) != 0)
+        return -1;
+    if (name[kind.size()] == '0' && name.size() > kind.size() + 1)
         return -1;
     long number = 0;
     for (std::size_t i = kind.size(); i < name.size(); ++i) {
