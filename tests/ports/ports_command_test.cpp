@@ -2,6 +2,7 @@
 
 #include "input/com_serial.hpp"
 #include "platform/port_names.hpp"
+#include "tests/support/pty_device.hpp"
 #include "tests/support/pump.hpp"
 #include "tests/support/runtime_dir.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,40 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A pty standing in for a plugged-in adapter: the test keeps the far end;
-// closing it unplugs the device, and /dev/pts/N goes once nobody holds the
-// near end either.
-class Pty {
-public:
-    Pty()
-    {
-        int near = -1;
-        char path[256];
-        if (openpty(&far_, &near, path, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-        close(near);
-        device_ = path;
-    }
-    ~Pty() { unplug(); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    const std::string& device() const { return device_; }
-    void send(const std::string& bytes) const
-    {
-        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(far_, bytes.data(), bytes.size()));
-    }
-    void unplug()
-    {
-        if (far_ >= 0)
-            close(far_);
-        far_ = -1;
-    }
-
-private:
-    int far_ = -1;
-    std::string device_;
-};
+using testsupport::PtyDevice;
 
 std::string FileText(const std::string& path)
 {
@@ -121,7 +88,7 @@ protected:
 // problem and no change to the map.
 TEST_F(PortsCommand, RefusesBadCommandLines)
 {
-    Pty adapter;
+    PtyDevice adapter;
     testsupport::TempDir folder;
     const std::string dev = adapter.device();
     const struct {
@@ -167,7 +134,7 @@ TEST_F(PortsCommand, RefusesBadCommandLines)
 // ttyS rule.
 TEST_F(PortsCommand, LinkedAdapterThroughUnplugAndUnlink)
 {
-    auto adapter = std::make_unique<Pty>();
+    auto adapter = std::make_unique<PtyDevice>();
     const std::string byId = Dev("serial/by-id/usb-Veltrop_Test-if00-port0");
     AddDevice("serial/by-id/usb-Veltrop_Test-if00-port0", adapter->device());
 
@@ -183,7 +150,7 @@ TEST_F(PortsCommand, LinkedAdapterThroughUnplugAndUnlink)
     EXPECT_EQ("plugged", testsupport::Pump(device, 7));
 
     // Unplugged: the device goes, and udev removes its by-id name.
-    adapter->unplug();
+    adapter->closeFar();
     fs::remove(byId);
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(FALSE, device.IsDataAvailable());
@@ -193,7 +160,7 @@ TEST_F(PortsCommand, LinkedAdapterThroughUnplugAndUnlink)
     EXPECT_EQ(nullptr, device.m_pPort);
 
     // udev points the by-id name at whichever device the adapter got.
-    Pty replugged;
+    PtyDevice replugged;
     AddDevice("serial/by-id/usb-Veltrop_Test-if00-port0", replugged.device());
     ASSERT_EQ(TRUE, device.Open("COM5:9600,n,8,1"));
     replugged.send("again");
@@ -213,8 +180,8 @@ TEST_F(PortsCommand, LinkedAdapterThroughUnplugAndUnlink)
 // absolute path, not resolved further.
 TEST_F(PortsCommand, RelinkReplacesAndStoresAbsoluteNames)
 {
-    Pty first;
-    Pty second;
+    PtyDevice first;
+    PtyDevice second;
     AddDevice("ttyUSB3", second.device());
     ASSERT_EQ(0, Run({"link", "7", first.device()}).status);
     const fs::path before = fs::current_path();
@@ -232,11 +199,11 @@ TEST_F(PortsCommand, RelinkReplacesAndStoresAbsoluteNames)
 // the entries that lead to no device found, an unplugged one marked.
 TEST_F(PortsCommand, ListsDevicesAndTheNamesThatReachThem)
 {
-    Pty usb;
-    Pty uart0;
-    Pty uart1;
-    Pty uart10;
-    Pty pairEnd;
+    PtyDevice usb;
+    PtyDevice uart0;
+    PtyDevice uart1;
+    PtyDevice uart10;
+    PtyDevice pairEnd;
     AddDevice("serial/by-id/usb-FTDI_X-if00-port0", usb.device());
     AddDevice("ttyUSB0", usb.device());
     AddDevice("ttyS0", uart0.device());
@@ -271,7 +238,7 @@ TEST_F(PortsCommand, ListsDevicesAndTheNamesThatReachThem)
 // The program itself: statuses, standard error and the test /dev.
 TEST_F(PortsCommand, ProgramReportsOnItsStreams)
 {
-    Pty uart;
+    PtyDevice uart;
     AddDevice("ttyS0", uart.device());
     setenv("VELTROP_DEV_ROOT", devRoot.path().c_str(), 1);
     const auto run = [&](std::vector<std::string> arguments) {
