@@ -4,12 +4,11 @@
 #include "ports/port_map.hpp"
 #include "ports/serial_devices.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -17,6 +16,8 @@
 namespace ports {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // One way a COM name reaches a path.
 struct Route {
@@ -35,38 +36,27 @@ std::optional<dev_t> DeviceNumber(const std::string& path)
     return info.st_rdev;
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 std::string Label(const Route& route)
 {
     const std::string name = "COM" + std::to_string(route.number);
     if (route.how.empty())
         return name;
-    return name + " (" + route.how + (Exists(route.entry) ? "" : ", missing") + ")";
+    std::error_code ignored;
+    return name + " (" + route.how + (fs::exists(route.entry, ignored) ? "" : ", missing") + ")";
 }
 
 // The runtime folder's COM entries whose number the map does not take.
 void AddRuntimeRoutes(const std::set<std::uint32_t>& taken, std::vector<Route>& routes)
 {
-    const std::string folder = platform::PortsFolder();
-    DIR* directory = opendir(folder.c_str());
-    if (!directory)
-        return;
-    while (const dirent* item = readdir(directory)) {
-        const std::uint32_t number = platform::PortNumber(item->d_name);
+    std::error_code error;
+    for (fs::directory_iterator it(platform::PortsFolder(), error), end; !error && it != end; it.increment(error)) {
+        const std::uint32_t number = platform::PortNumber(it->path().filename().string());
         if (number == 0 || taken.count(number) != 0)
             continue;
-        const std::string entry = folder + "/" + item->d_name;
-        char target[4096];
-        const ssize_t length = readlink(entry.c_str(), target, sizeof target);
-        const bool link = length > 0 && static_cast<std::size_t>(length) < sizeof target;
-        routes.push_back({number, "virtual", entry, link ? std::string(target, static_cast<std::size_t>(length)) : entry});
+        std::error_code notLink;
+        const fs::path target = fs::read_symlink(it->path(), notLink);
+        routes.push_back({number, "virtual", it->path().string(), (notLink ? it->path() : target).string()});
     }
-    closedir(directory);
 }
 
 // COM(k+1) reaches ttySk when neither the map nor the runtime folder takes it.

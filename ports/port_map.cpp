@@ -3,31 +3,22 @@
 #include "platform/port_names.hpp"
 #include "platform/user_folders.hpp"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 namespace ports {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 [[noreturn]] void ThrowErrno(const std::string& what)
 {
     throw std::system_error(errno, std::generic_category(), what);
-}
-
-// The stored target of a link; empty when the entry is not a link.
-std::string LinkTarget(const std::string& path)
-{
-    std::string target(4096, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) == target.size())
-        return {};
-    target.resize(static_cast<std::size_t>(length));
-    return target;
 }
 
 }  // namespace
@@ -41,17 +32,14 @@ std::string PortNameFromArgument(const std::string& argument)
 std::vector<MapEntry> ReadPortMap()
 {
     std::vector<MapEntry> entries;
-    const std::string folder = platform::PortMapFolder();
-    DIR* directory = opendir(folder.c_str());
-    if (!directory)
-        return entries;
-    while (const dirent* item = readdir(directory)) {
-        const std::uint32_t number = platform::PortNumber(item->d_name);
-        std::string target = number != 0 ? LinkTarget(folder + "/" + item->d_name) : std::string();
-        if (!target.empty())
-            entries.push_back({number, std::move(target)});
+    std::error_code error;
+    for (fs::directory_iterator it(platform::PortMapFolder(), error), end; !error && it != end; it.increment(error)) {
+        const std::uint32_t number = platform::PortNumber(it->path().filename().string());
+        std::error_code notLink;
+        const fs::path target = fs::read_symlink(it->path(), notLink);
+        if (number != 0 && !notLink)
+            entries.push_back({number, target.string()});
     }
-    closedir(directory);
     std::sort(entries.begin(), entries.end(),
               [](const MapEntry& a, const MapEntry& b) { return a.number < b.number; });
     return entries;

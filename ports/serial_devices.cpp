@@ -1,6 +1,5 @@
 #include "ports/serial_devices.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,9 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -18,25 +16,23 @@ namespace ports {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kKinds[] = {"ttyS", "ttyUSB", "ttyACM"};
 
 bool IsCharacterDevice(const std::string& path)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+    std::error_code ignored;
+    return fs::is_character_file(path, ignored);
 }
 
+// The names in a folder; none when it cannot be read.
 std::vector<std::string> FolderNames(const std::string& folder)
 {
     std::vector<std::string> names;
-    DIR* directory = opendir(folder.c_str());
-    if (!directory)
-        return names;
-    while (const dirent* item = readdir(directory)) {
-        if (item->d_name[0] != '.')
-            names.emplace_back(item->d_name);
-    }
-    closedir(directory);
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
     return names;
 }
 
@@ -57,17 +53,17 @@ long KindNumber(const std::string& name, std::string_view kind)
     return number;
 }
 
-// Where sysfs files the character device, or why that is unknown: true with
-// `tty` set when it is listed, false when sysfs does not list it.
+// Where sysfs files the character device: true with `tty` set when it is
+// listed, false when sysfs does not list it.
 bool SysfsClass(dev_t device, bool& tty)
 {
     const std::string entry = "/sys/dev/char/" + std::to_string(major(device)) + ":"
         + std::to_string(minor(device)) + "/subsystem";
-    char resolved[PATH_MAX];
-    if (!realpath(entry.c_str(), resolved))
+    std::error_code error;
+    const fs::path subsystem = fs::canonical(entry, error);
+    if (error)
         return false;
-    const std::string_view path(resolved);
-    tty = path.size() >= 4 && path.substr(path.size() - 4) == "/tty";
+    tty = subsystem.filename() == "tty";
     return true;
 }
 
