@@ -5,9 +5,9 @@
 #include "app/veltrop_dlg.hpp"
 
 #include "platform/dynamic_library.hpp"
+#include "platform/port_names.hpp"
 #include "res/resource.hpp"
 #include "tests/app/window_fixture.hpp"
-#include "platform/port_names.hpp"
 #include "tests/support/pty_device.hpp"
 #include "tests/support/runtime_dir.hpp"
 

@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,7 +85,7 @@ protected:
 };
 
 // Every refused command line ends with status 2, one message naming the
-// problem and no change to the map.
+// problem and no change to the map; the largest number is still accepted.
 TEST_F(PortsCommand, RefusesBadCommandLines)
 {
     PtyDevice adapter;
@@ -125,6 +125,10 @@ TEST_F(PortsCommand, RefusesBadCommandLines)
         EXPECT_EQ("", outcome.out);
     }
     EXPECT_FALSE(fs::exists(platform::PortMapFolder()));
+
+    // The largest number is a port number still.
+    EXPECT_EQ(0, Run({"link", "4294967295", dev}).status);
+    EXPECT_EQ(dev, fs::read_symlink(MapLink("COM4294967295")).string());
 }
 
 // A by-id link keeps its COM number through unplugging and plugging back in
