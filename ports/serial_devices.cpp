@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <utility>
 
@@ -53,18 +54,34 @@ long KindNumber(const std::string& name, std::string_view kind)
     return number;
 }
 
+// The sysfs folder of a character device (which may not exist).
+std::string SysfsEntry(dev_t device)
+{
+    return "/sys/dev/char/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+}
+
 // Where sysfs files the character device: true with `tty` set when it is
 // listed, false when sysfs does not list it.
 bool SysfsClass(dev_t device, bool& tty)
 {
-    const std::string entry = "/sys/dev/char/" + std::to_string(major(device)) + ":"
-        + std::to_string(minor(device)) + "/subsystem";
     std::error_code error;
-    const fs::path subsystem = fs::canonical(entry, error);
+    const fs::path subsystem = fs::canonical(SysfsEntry(device) + "/subsystem", error);
     if (error)
         return false;
     tty = subsystem.filename() == "tty";
     return true;
+}
+
+// The kernel makes ttyS nodes for ports that may have no UART behind them;
+// sysfs gives those the port type 0.
+bool WithoutUart(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    std::ifstream type(SysfsEntry(info.st_rdev) + "/type");
+    int number = -1;
+    return type >> number && number == 0;
 }
 
 bool OpensAsTerminal(const std::string& path)
@@ -94,8 +111,9 @@ std::vector<std::string> FindSerialDevices(const std::string& devRoot)
         std::vector<std::pair<long, std::string>> numbered;
         for (const std::string& name : names) {
             const long number = KindNumber(name, kind);
-            if (number >= 0 && IsCharacterDevice(devRoot + "/" + name))
-                numbered.emplace_back(number, devRoot + "/" + name);
+            const std::string path = devRoot + "/" + name;
+            if (number >= 0 && IsCharacterDevice(path) && !(kind == "ttyS" && WithoutUart(path)))
+                numbered.emplace_back(number, path);
         }
         std::sort(numbered.begin(), numbered.end());
         for (auto& device : numbered)

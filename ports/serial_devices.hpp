@@ -10,7 +10,8 @@ namespace ports {
 
 // The serial devices under `devRoot`: serial/by-id/* by name, then ttyS*,
 // ttyUSB* and ttyACM*, each kind in number order. An entry counts when it is
-// a character device, after following links.
+// a character device, after following links, except a ttyS port that sysfs
+// says has no UART.
 std::vector<std::string> FindSerialDevices(const std::string& devRoot);
 
 // Empty when `path` leads to a terminal device; otherwise why it does not
