@@ -37,8 +37,8 @@ std::vector<MapEntry> ReadPortMap()
         const std::uint32_t number = platform::PortNumber(it->path().filename().string());
         std::error_code notLink;
         const fs::path target = fs::read_symlink(it->path(), notLink);
-        if (number != 0 && !notLink)
-            entries.push_back({number, target.string()});
+        if (number != 0)
+            entries.push_back({number, (notLink ? it->path() : target).string()});
     }
     std::sort(entries.begin(), entries.end(),
               [](const MapEntry& a, const MapEntry& b) { return a.number < b.number; });

@@ -14,15 +14,16 @@ namespace ports {
 
 struct MapEntry {
     std::uint32_t number = 0;  // the n of "COM" + n
-    std::string target;        // the stored device path
+    std::string target;        // the stored device path; the entry's own path when it is no link
 };
 
 // "COM" + n for an argument "n" or "COMn" (n from 1 to 4294967295, decimal,
 // no leading zeros), or an empty string for anything else.
 std::string PortNameFromArgument(const std::string& argument);
 
-// The entries of the map in number order; other files in the folder are
-// passed over. Empty when the folder does not exist.
+// The entries of the map in number order: every "COM" + n in the folder,
+// since the serial port layer opens any of them. Empty when the folder does
+// not exist.
 std::vector<MapEntry> ReadPortMap();
 
 // Makes or replaces the link for `name` ("COM" + n) to `device`, creating
