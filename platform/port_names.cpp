@@ -5,14 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdlib>
 
 namespace platform {
 
 namespace {
 
-// The n of "COM" + n, or 0 when the name has any other shape.
+// `variable` when it holds an absolute path, else `fallback`.
+std::string AbsoluteOr(const char* variable, const std::string& fallback)
+{
+    const char* value = std::getenv(variable);
+    return value && value[0] == '/' ? std::string(value) : fallback;
+}
+
+bool EntryExists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
 std::uint32_t PortNumber(const std::string& name)
 {
     if (name.size() < 4 || name.size() > 13 || name.compare(0, 3, "COM") != 0 || name[3] == '0')
@@ -28,14 +41,19 @@ std::uint32_t PortNumber(const std::string& name)
     return static_cast<std::uint32_t>(number);
 }
 
-}  // namespace
+std::string PortMapFolder()
+{
+    return AbsoluteOr("XDG_CONFIG_HOME", HomeFolder() + "/.config") + "/Quorvane/Veltrop/ports";
+}
 
 std::string PortsFolder()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
-        return std::string(runtime) + "/veltrop/ports";
-    return HomeFolder() + "/.local/state/veltrop/ports";
+    return AbsoluteOr("XDG_RUNTIME_DIR", HomeFolder() + "/.local/state") + "/veltrop/ports";
+}
+
+bool IsMappedPort(const std::string& name)
+{
+    return PortNumber(name) != 0 && EntryExists(PortMapFolder() + "/" + name);
 }
 
 std::string ResolvePortName(const std::string& name)
@@ -43,10 +61,11 @@ std::string ResolvePortName(const std::string& name)
     const std::uint32_t number = PortNumber(name);
     if (number == 0)
         return {};
-    const std::string link = PortsFolder() + "/" + name;
-    struct stat info;
-    if (lstat(link.c_str(), &info) == 0)
-        return link;
+    for (const std::string& folder : {PortMapFolder(), PortsFolder()}) {
+        const std::string link = folder + "/" + name;
+        if (EntryExists(link))
+            return link;
+    }
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 

@@ -314,6 +314,10 @@ bool CreatePairProcess(const std::string& first, const std::string& second)
 {
     if (!ValidPortName(first) || !ValidPortName(second) || first == second)
         return false;
+    // A name the user mapped to a device is taken: the program opens that
+    // device by it, never a pair end, even while the device is unplugged.
+    if (platform::IsMappedPort(first) || platform::IsMappedPort(second))
+        return false;
     const std::string folder = platform::PortsFolder();
     if (!SafeForSocat(folder) || !MakeFolders(folder))
         return false;

@@ -14,7 +14,8 @@ bool ValidPortName(const std::string& name);
 
 // Starts the pair and waits until both links lead to ptys that open: polled,
 // for at most 10 seconds, so that a slow machine only makes it slower.
-// False, with nothing left behind, when a name is taken by a live link, socat
+// False, with nothing left behind, when a name is taken by a live link or by
+// an entry of the user's port map (platform/port_names.hpp), socat
 // cannot be found or started, socat ends before its links are usable, or they
 // do not become usable in time.
 bool CreatePairProcess(const std::string& first, const std::string& second);

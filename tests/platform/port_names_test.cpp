@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-// COM names resolve to the ports folder entry first, then to /dev/ttyS(n-1);
-// every other shape of name resolves to nothing.
+// With no map entries, COM names resolve to the ports folder entry first,
+// then to /dev/ttyS(n-1); every other shape of name resolves to nothing.
 TEST(PortNames, ResolvesOnlyComNumbers)
 {
     testsupport::PtyPort port(3);
@@ -46,19 +46,56 @@ TEST(PortNames, ResolvesOnlyComNumbers)
     }
 }
 
-// The ports folder follows XDG_RUNTIME_DIR when it is an absolute path and
-// falls back under the home folder otherwise.
-TEST(PortNames, PortsFolderFollowsRuntimeDir)
+// The user's map comes first, even for an entry whose device is unplugged
+// (it must not fall through to another device), then the ports folder, then
+// the ttyS rule.
+TEST(PortNames, MapEntriesComeFirst)
+{
+    testsupport::PtyPort port(3);
+    const std::string map = platform::PortMapFolder();
+    std::filesystem::create_directories(map);
+    std::filesystem::create_symlink(port.device(), map + "/COM3");
+    std::filesystem::create_symlink(map + "/unplugged", map + "/COM4");
+    std::filesystem::create_symlink(port.device(), port.portsFolder() + "/COM4");
+    std::filesystem::create_symlink(port.device(), map + "/COM0");
+    const struct {
+        const char* name;
+        std::string path;
+        bool mapped;
+    } cases[] = {
+        {"COM3", map + "/COM3", true},
+        {"COM4", map + "/COM4", true},
+        {"COM5", "/dev/ttyS4", false},
+        {"COM0", "", false},
+        {"COM03", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.path, platform::ResolvePortName(c.name));
+        EXPECT_EQ(c.mapped, platform::IsMappedPort(c.name));
+    }
+    EXPECT_EQ(platform::serial::kInvalidHandle, platform::serial::Open("COM4"));
+    EXPECT_EQ(platform::ERROR_FILE_NOT_FOUND, platform::serial::LastError());
+}
+
+// Both folders follow their XDG variable when it is an absolute path and fall
+// back under the home folder otherwise.
+TEST(PortNames, FoldersFollowXdgVariables)
 {
     testsupport::PtyPort port;
     EXPECT_EQ(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/veltrop/ports", platform::PortsFolder());
+    EXPECT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/Veltrop/ports", platform::PortMapFolder());
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
+    setenv("XDG_CONFIG_HOME", "relative/dir", 1);
     if (!home.empty() && home[0] == '/') {
         EXPECT_EQ(home + "/.local/state/veltrop/ports", platform::PortsFolder());
+        EXPECT_EQ(home + "/.config/Quorvane/Veltrop/ports", platform::PortMapFolder());
     }
     unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_CONFIG_HOME");
     EXPECT_NE(std::string::npos, platform::PortsFolder().find("/.local/state/veltrop/ports"));
+    EXPECT_NE(std::string::npos, platform::PortMapFolder().find("/.config/Quorvane/Veltrop/ports"));
 }
 
 // Opening never reaches a file by a crafted name, and a port link that leads

@@ -1,15 +1,6 @@
 #include "tests/support/pty_port.hpp"
 
-#include "tests/support/wait.hpp"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
-#include <stdexcept>
 
 namespace testsupport {
 
@@ -17,62 +8,7 @@ PtyPort::PtyPort(int number) : name_("COM" + std::to_string(number))
 {
     folder_ = runtime_.path() + "/veltrop/ports";
     std::filesystem::create_directories(folder_);
-
-    int near = -1;
-    char path[256];
-    if (openpty(&far_, &near, path, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
-    device_ = path;
-    // Only the far end stays open here; the program opens the near end by name.
-    close(near);
-    std::filesystem::create_symlink(device_, folder_ + "/" + name_);
-}
-
-PtyPort::~PtyPort()
-{
-    closeFar();
-}
-
-termios PtyPort::farView() const
-{
-    termios settings{};
-    tcgetattr(far_, &settings);
-    return settings;
-}
-
-void PtyPort::send(const std::string& bytes) const
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(far_, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno != EINTR)
-            throw std::runtime_error("write to the far end failed");
-        if (put > 0)
-            done += static_cast<std::size_t>(put);
-    }
-}
-
-std::string PtyPort::receive(std::size_t count) const
-{
-    std::string got;
-    WaitUntil([&] {
-        pollfd entry{far_, POLLIN, 0};
-        if (poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN)) {
-            char buffer[4096];
-            const ssize_t n = read(far_, buffer, sizeof buffer);
-            if (n > 0)
-                got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got.size() >= count;
-    });
-    return got;
-}
-
-void PtyPort::closeFar()
-{
-    if (far_ >= 0)
-        close(far_);
-    far_ = -1;
+    std::filesystem::create_symlink(device(), folder_ + "/" + name_);
 }
 
 }  // namespace testsupport

@@ -33,6 +33,12 @@ public:
     RuntimeDirOverride() : FolderVariableOverride("XDG_RUNTIME_DIR") {}
 };
 
+// XDG_CONFIG_HOME: the user's port map lives there.
+class ConfigDirOverride : public FolderVariableOverride {
+public:
+    ConfigDirOverride() : FolderVariableOverride("XDG_CONFIG_HOME") {}
+};
+
 // XDG_CACHE_HOME: the stream cache's file goes there.
 class CacheDirOverride : public FolderVariableOverride {
 public:

@@ -2,6 +2,7 @@
 
 #include "input/com_serial.hpp"
 #include "platform/dynamic_library.hpp"
+#include "platform/port_names.hpp"
 #include "tests/support/pump.hpp"
 #include "tests/support/runtime_dir.hpp"
 #include "tests/support/wait.hpp"
@@ -80,8 +81,8 @@ private:
     pid_t pid_;
 };
 
-// A private XDG_RUNTIME_DIR, so the user's own ports folder is never touched,
-// with the real pair library loaded. Pair processes are detached; this process
+// A private XDG_RUNTIME_DIR and XDG_CONFIG_HOME, so the user's own ports
+// folder and port map are never touched, with the real pair library loaded. Pair processes are detached; this process
 // becomes their reaper so that ended ones do not linger as zombies.
 class PairLibrary : public ::testing::Test {
 protected:
@@ -106,7 +107,7 @@ protected:
     void TearDown() override
     {
         if (library_) {
-            for (const char* name : {"COM20", "COM30", "COM32", "COM40"})
+            for (const char* name : {"COM20", "COM29", "COM30", "COM32", "COM40", "COM41"})
                 Delete(name);
             platform::FreeLibrary(library_);
         }
@@ -142,6 +143,7 @@ protected:
     std::vector<std::uint32_t> sleeps;
 
 private:
+    testsupport::ConfigDirOverride config_;
     testsupport::RuntimeDirOverride runtime_;
     platform::LibraryHandle library_ = nullptr;
 };
@@ -285,4 +287,29 @@ TEST_F(PairLibrary, DeleteSparesForeignProcesses)
     EXPECT_FALSE(Exists(folder + "/COM20"));
     EXPECT_TRUE(Exists(folder + "/COM21"));
     unlink((folder + "/COM21").c_str());
+}
+
+// A name the user's map gives to a device is taken, as either end and even
+// while the device is unplugged: no pair is made over it and nothing is left
+// in the ports folder.
+TEST_F(PairLibrary, RefusesMappedNames)
+{
+    Load();
+    const std::string map = platform::PortMapFolder();
+    std::filesystem::create_directories(map);
+    ASSERT_EQ(0, symlink("/dev/null", (map + "/COM30").c_str()));
+    ASSERT_EQ(0, symlink((map + "/unplugged").c_str(), (map + "/COM41").c_str()));
+    const std::pair<std::string, std::string> refused[] = {
+        {"COM30", "COM31"}, {"COM29", "COM30"}, {"COM40", "COM41"}, {"COM41", "COM42"},
+    };
+    for (const auto& names : refused) {
+        SCOPED_TRACE(names.first + " " + names.second);
+        EXPECT_EQ(0, Create(names.first, names.second));
+        EXPECT_FALSE(Exists(folder + "/" + names.first));
+        EXPECT_FALSE(Exists(folder + "/" + names.second));
+    }
+    EXPECT_EQ(FALSE, CreateVirtualPortPair("COM30", "COM31", Library(VSPDCTL_PATH)));
+
+    ASSERT_EQ(0, unlink((map + "/COM30").c_str()));
+    EXPECT_EQ(1, Create("COM30", "COM31"));
 }
