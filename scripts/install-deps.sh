@@ -13,6 +13,7 @@ packages=(
   socat iproute2 util-linux
   xvfb xauth xdotool imagemagick libx11-dev
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  dpkg-dev lintian desktop-file-utils
 )
 
 missing=()

@@ -6,7 +6,7 @@
 # teardown) and connection_stop, and writing the settings file. Leaves a
 # screenshot in the artefact folder. Exits 77 (skipped) outside the
 # loopback-only namespace, since the program joins a multicast group.
-# usage: veltrop_window_test.sh <Veltrop> <veltrop-tls-peer> <close-window> <artefact folder>
+# usage: veltrop_window_test.sh <veltrop> <veltrop-tls-peer> <close-window> <artefact folder>
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/shell.sh"
