@@ -7,10 +7,11 @@
 WindowOptions ParseWindowOptions(int argc, char** argv)
 {
     WindowOptions options;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0 && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0))
+    options.toolkitArguments.assign(argv, argv + (argc > 0 ? 1 : 0));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             options.help = true;
-        else if (i > 0 && std::strcmp(argv[i], "--user-folder") == 0)
+        else if (std::strcmp(argv[i], "--user-folder") == 0)
             options.userFolder = true;
         else
             options.toolkitArguments.push_back(argv[i]);
