@@ -7,11 +7,12 @@
 # the console, started from there against the extracted session server,
 # makes its virtual pair through the extracted pair library: the only copy
 # of it the program can reach.
-# usage: package_test.sh <source folder> <package build folder>
+# usage: package_test.sh <source folder> <package build folder> <version>
 set -uo pipefail
 source "$(dirname "$0")/../support/shell.sh"
 root=$(realpath "$1")
 build=$2
+version=$3
 needs_netns "the console program joins a multicast group"
 work=$(mktemp -d)
 pids=()
@@ -41,11 +42,13 @@ fail() {
 mapfile -t debs < <(grep '\.deb$' "$work/package.out")
 [ ${#debs[@]} -eq 2 ] || fail "package.sh did not name two packages"
 for name in veltrop veltrop-tools; do
-  printf '%s\n' "${debs[@]}" | grep -q "/${name}_[^_]*_[^_]*\.deb$" || fail "no package $name"
+  printf '%s\n' "${debs[@]}" | grep -q "/${name}_${version}_[^_]*\.deb$" || fail "no package $name $version"
 done
+dpkg-deb -f "$(printf '%s\n' "${debs[@]}" | grep /veltrop_)" Depends | grep -qw socat ||
+  fail "veltrop does not depend on socat"
 
-lintian --no-tag-display-limit "${debs[@]}" >"$work/lintian.out" 2>&1
-grep -q '^E: ' "$work/lintian.out" && fail "lintian reports errors"
+# Its status is 0 unless it reports an error (or cannot run).
+lintian --no-tag-display-limit "${debs[@]}" >"$work/lintian.out" 2>&1 || fail "lintian reports errors"
 
 for deb in "${debs[@]}"; do
   dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1; print } END { exit bad }' ||
