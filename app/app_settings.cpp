@@ -1,9 +1,8 @@
 #include "app/app_settings.hpp"
 
 #include "platform/settings_store.hpp"
+#include "platform/user_folders.hpp"
 #include "res/dialog_template.hpp"
-
-#include <cstdlib>
 
 namespace {
 
@@ -13,15 +12,12 @@ constexpr const char* kGroup = "/Comm";
 
 std::string CAppSettings::DefaultPath()
 {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (configHome && *configHome) {
-        base = configHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home ? home : "") + "/.config";
-    }
-    return base + "/Quorvane/Veltrop.conf";
+    return platform::ConfigHome() + "/Quorvane/Veltrop.conf";
+}
+
+std::string CAppSettings::UserFolder()
+{
+    return platform::ConfigHome() + "/Quorvane/Veltrop/";
 }
 
 CAppSettings::CAppSettings(std::string path)

@@ -15,6 +15,10 @@ class CAppSettings {
 public:
     // $XDG_CONFIG_HOME/Quorvane/Veltrop.conf, or ~/.config/... when unset.
     static std::string DefaultPath();
+    // The per-user folder beside the settings file, with its trailing '/':
+    // the window started from the menu works there, so that is where it
+    // finds its trusted certificates.
+    static std::string UserFolder();
 
     explicit CAppSettings(std::string path = DefaultPath());
 

@@ -2,10 +2,13 @@
 
 #include "app/app_settings.hpp"
 #include "app/veltrop_dlg.hpp"
+#include "app/window_options.hpp"
+#include "platform/user_folders.hpp"
 #include "ui/wx/wx_backend.hpp"
 
 #include <csignal>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -14,6 +17,8 @@ namespace {
 CAppSettings theSettings;
 // The process's exit status: 0 once the window has run and been torn down.
 int exitStatus = 1;
+// Set from --user-folder.
+bool useUserFolder = false;
 
 }  // namespace
 
@@ -24,7 +29,20 @@ bool CVeltropApp::OnInit()
     // A write to a closed connection must fail with an error, not end the
     // program.
     std::signal(SIGPIPE, SIG_IGN);
+    // The executable's name is lower case; captions keep the program's name.
+    SetAppName("Veltrop");
     SetVendorName("Quorvane");
+
+    ui::WxBackend backend;
+    if (useUserFolder) {
+        // Before anything is loaded: the trusted certificates are read by
+        // bare name from the working directory.
+        const std::string problem = platform::EnterPrivateFolder(CAppSettings::UserFolder());
+        if (!problem.empty()) {
+            backend.messageBox(problem, ui::MessageBoxKind::ok);
+            return false;
+        }
+    }
     theSettings.Load();
 
     // Ending the program from outside (SIGTERM at logout, Ctrl-C in the
@@ -38,7 +56,6 @@ bool CVeltropApp::OnInit()
     SetSignalHandler(SIGTERM, closeWindow);
     SetSignalHandler(SIGINT, closeWindow);
 
-    ui::WxBackend backend;
     std::unique_ptr<CVeltropDlg> dialog;
     try {
         dialog = std::make_unique<CVeltropDlg>(backend, theSettings);
@@ -58,6 +75,14 @@ wxIMPLEMENT_APP_NO_MAIN(CVeltropApp);
 
 int main(int argc, char** argv)
 {
-    wxEntry(argc, argv);
+    WindowOptions options = ParseWindowOptions(argc, argv);
+    if (options.help) {
+        std::cout << WindowUsage();
+        return 0;
+    }
+    useUserFolder = options.userFolder;
+    int toolkitArgc = static_cast<int>(options.toolkitArguments.size());
+    options.toolkitArguments.push_back(nullptr);
+    wxEntry(toolkitArgc, options.toolkitArguments.data());
     return exitStatus;
 }

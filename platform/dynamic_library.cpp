@@ -12,7 +12,12 @@ namespace platform {
 
 namespace {
 
-// With its trailing '/'.
+// The installed programs' private library folder, relative to their own
+// folder; fixed when the build is configured.
+constexpr const char* kPrivateLibraryFolder = VELTROP_PRIVATE_LIBDIR;
+
+// The folder of the running executable's real path (symbolic links to it
+// resolved), with its trailing '/'.
 std::string ExecutableFolder()
 {
     char path[PATH_MAX];
@@ -46,8 +51,12 @@ LibraryHandle LoadLibrary(const std::string& libraryName)
     if (name.find('/') == std::string::npos) {
         const std::string folder = ExecutableFolder();
         if (!folder.empty()) {
-            if (LibraryHandle beside = dlopen((folder + name).c_str(), RTLD_NOW | RTLD_LOCAL))
-                return beside;
+            // Beside the program (the build tree), then the private folder
+            // of an installed one.
+            for (const std::string& path : {folder + name, folder + kPrivateLibraryFolder + "/" + name}) {
+                if (LibraryHandle library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+                    return library;
+            }
         }
     }
     return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,7 +1,8 @@
 // Loading an outside library by its Windows-style name. "NAME.DLL" stands for
 // the shared object libname.so, looked up beside the running executable first
-// and then on the loader's own path. Functions are called with the plain C
-// calling convention.
+// (the build tree), then in the installed programs' private library folder
+// (lib/<multiarch>/veltrop beside their bin folder) and then on the loader's
+// own path. Functions are called with the plain C calling convention.
 #pragma once
 
 #include <string>

@@ -14,6 +14,7 @@ packages=(
   systemd
   xvfb xauth xdotool imagemagick libx11-dev
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  dpkg-dev lintian desktop-file-utils
 )
 
 missing=()

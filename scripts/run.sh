@@ -22,7 +22,7 @@ fi
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(veltrop-console veltrop-server veltrop-viewer)
-[ "$console" = 1 ] || targets+=(Veltrop)
+[ "$console" = 1 ] || targets+=(veltrop)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 mkdir -p "$run"
@@ -90,5 +90,5 @@ In the window: type the Session name $session and the Password $password, choose
 press Start and pick $feed. Closing the window ends everything.
 
 EOT
-  "$build/app/Veltrop" || true
+  "$build/app/veltrop" || true
 fi

@@ -121,14 +121,22 @@ TEST_F(SettingsTest, PublicIsOnOnlyForOne)
     }
 }
 
+// The settings file and the per-user folder beside it; a relative
+// XDG_CONFIG_HOME is ignored, as the XDG rules ask.
 TEST(SettingsPath, FollowsXdgConfigHome)
 {
     const char* saved = std::getenv("XDG_CONFIG_HOME");
     const std::string restore = saved ? saved : "";
     setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
     EXPECT_EQ("/tmp/cfg/Quorvane/Veltrop.conf", CAppSettings::DefaultPath());
+    EXPECT_EQ("/tmp/cfg/Quorvane/Veltrop/", CAppSettings::UserFolder());
+    const std::string home = std::getenv("HOME");
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(std::string(std::getenv("HOME")) + "/.config/Quorvane/Veltrop.conf", CAppSettings::DefaultPath());
+    EXPECT_EQ(home + "/.config/Quorvane/Veltrop.conf", CAppSettings::DefaultPath());
+    EXPECT_EQ(home + "/.config/Quorvane/Veltrop/", CAppSettings::UserFolder());
+    setenv("XDG_CONFIG_HOME", "cfg", 1);
+    EXPECT_EQ(home + "/.config/Quorvane/Veltrop.conf", CAppSettings::DefaultPath());
+    unsetenv("XDG_CONFIG_HOME");
     if (saved)
         setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
 }

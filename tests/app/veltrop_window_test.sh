@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs the real program under Xvfb against the TLS test peer: the window
-# appears titled "Skyweave Link 1.1.0.3", connects (the peer receives
-# connection_start), stays open on Escape, and its close box ends the program
-# after the 2-second pause, sending session_disconnect twice (close, then
+# Runs the real program under Xvfb against the TLS test peer, started as its
+# menu entry starts it (it works in its per-user folder, made owner-only, and
+# finds its trusted certificates there): the window appears titled
+# "Skyweave Link 1.1.0.3", connects (the peer receives connection_start),
+# stays open on Escape, and its close box ends the program after the
+# 2-second pause, sending session_disconnect twice (close, then
 # teardown) and connection_stop, and writing the settings file. Leaves a
 # screenshot in the artefact folder. Exits 77 (skipped) outside the
 # loopback-only namespace, since the program joins a multicast group.
-# usage: veltrop_window_test.sh <Veltrop> <veltrop-tls-peer> <close-window> <artefact folder>
+# usage: veltrop_window_test.sh <veltrop> <veltrop-tls-peer> <close-window> <artefact folder>
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/shell.sh"
@@ -52,13 +54,22 @@ printf '[Comm]\nServer=localhost:%s\nJobname=previous\n' "$port" >"$settings"
 
 start_xvfb
 
-(cd "$work" && exec "$program") >"$work/program.out" 2>"$work/program.err" &
+# Started as the menu entry starts it: from / with the entry's arguments. It
+# finds its trusted certificates in its per-user folder, which starts out
+# open to others and is closed to them.
+folder=$XDG_CONFIG_HOME/Quorvane/Veltrop
+mkdir -p -m 755 "$folder"
+cp "$work"/{cacert,newcert,LANcert}.pem "$folder/"
+read -r -a entry_args < <(sed -n 's/^Exec=veltrop //p' "$here/../../packaging/veltrop.desktop")
+(cd / && exec "$program" "${entry_args[@]}") >"$work/program.out" 2>"$work/program.err" &
 program_pid=$!
 
 title='^Skyweave Link 1\.1\.0\.3$'
 wait_for 30 timeout 5 xdotool search --onlyvisible --name "$title" || fail "no visible window titled Skyweave Link 1.1.0.3"
 wid=$(timeout 10 xdotool search --onlyvisible --name "$title" | head -n1)
 wait_for 30 grep -q '{"func":"connection_start"}' "$work/peer.out" || fail "the program did not connect to the peer"
+[ "$(readlink "/proc/$program_pid/cwd")" = "$folder" ] || fail "the program does not work in $folder"
+[ "$(stat -c %a "$folder")" = 700 ] || fail "$folder is not owner-only"
 
 timeout 10 xdotool mousemove --window "$wid" 20 20
 timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null || true

@@ -2,7 +2,7 @@
 # One end-to-end scenario of the relay on this machine: the local session
 # server, viewers, the LAN announcer and relays (the console front end, the
 # window program under Xvfb) as separate processes on loopback.
-# usage: e2e.sh SCENARIO <veltrop-console> <veltrop-server> <veltrop-viewer> <veltrop-announce> [<Veltrop>]
+# usage: e2e.sh SCENARIO <veltrop-console> <veltrop-server> <veltrop-viewer> <veltrop-announce> [<veltrop>]
 # (the window program only for window_file_feed)
 # Exits 77 (skipped) outside the loopback-only namespace: the relays join the
 # LAN group.
