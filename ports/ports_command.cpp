@@ -19,7 +19,7 @@ constexpr int kUsage = 2;
 
 void PrintUsage(std::ostream& out)
 {
-    out << "Usage: veltrop-ports list\n"
+    out << "usage: veltrop-ports list\n"
            "       veltrop-ports link N DEVICE\n"
            "       veltrop-ports unlink N\n"
            "\n"
