@@ -2,11 +2,14 @@
 
 #include "app/app_settings.hpp"
 #include "app/veltrop_dlg.hpp"
+#include "platform/log.hpp"
 #include "ui/wx/wx_backend.hpp"
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -58,6 +61,10 @@ wxIMPLEMENT_APP_NO_MAIN(CVeltropApp);
 
 int main(int argc, char** argv)
 {
+    // The window's counterpart of the console's --verbose: the log lines go
+    // to standard error (and so to the journal when a user unit runs it).
+    if (const char* logging = std::getenv("VELTROP_LOG"); logging && std::string(logging) == "1")
+        platform::LogToStandardError();
     wxEntry(argc, argv);
     return exitStatus;
 }

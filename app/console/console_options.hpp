@@ -21,6 +21,7 @@ struct Options {
     std::optional<std::string> passwordFile;  // "-" is standard input
     bool interactive = false;                 // ask Yes/No questions on standard input
     int connectWaitSeconds = 30;              // how long Start waits for the server
+    bool verbose = false;                     // log lines to standard error
     bool help = false;
 };
 

@@ -4,7 +4,9 @@
 # refusal; the password comes from standard input; Ctrl-C (SIGINT) runs Stop
 # and the normal shutdown: it prints the closing status lines, saves the
 # settings (with the options it was given) and exits 0; so does SIGTERM. A password on the
-# command line is refused before anything starts.
+# command line is refused before anything starts. With --verbose the log
+# lines reach standard error, time-stamped, the failed connection saying which
+# trust file is missing, and never the password; without it, none do.
 # usage: console_program_test.sh <veltrop-console>
 set -uo pipefail
 source "$(dirname "$0")/../support/shell.sh"
@@ -46,12 +48,18 @@ export XDG_CONFIG_HOME=$work/config
 conf=$XDG_CONFIG_HOME/Quorvane/Veltrop.conf
 : >"$work/input.log"
 cd "$work"
+stamp='[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
+# The trust file is looked up by bare name in the working folder, which has none.
+missing="${stamp}Connection to localhost:9 failed: cannot load trusted certificates from $work/(cacert|newcert)\.pem: No such file or directory"
+password=Console-secret-7
 for signal in INT TERM; do
   rm -rf "$XDG_CONFIG_HOME"
   mkdir -p "$XDG_CONFIG_HOME/Quorvane"
   printf '[Comm]\nServer=localhost:9\n' >"$conf"
-  echo "pw" | "$console" --session Console1 --user Ann --file "$work/input.log" --private --connect-wait 1 \
-    >"$work/out" 2>"$work/err" &
+  verbose=
+  [ "$signal" = INT ] && verbose=--verbose
+  echo "$password" | "$console" --session Console1 --user Ann --file "$work/input.log" --private --connect-wait 1 \
+    $verbose >"$work/out" 2>"$work/err" &
   pid=$!
   wait_line "Input status: Waiting..."
   wait_line "Session status: Initializing..."
@@ -72,5 +80,12 @@ for signal in INT TERM; do
   grep -qx "Type=1" "$conf" || fail "input type of --file not saved: $(cat "$conf")"
   grep -qx "Public=0" "$conf" || fail "--private not saved: $(cat "$conf")"
   grep -qx "Server=localhost:9" "$conf" || fail "server setting changed: $(cat "$conf")"
+  grep -qF -- "$password" "$work/err" "$work/out" && fail "the password was printed"
+  if [ -n "$verbose" ]; then
+    grep -qEx -- "$missing" "$work/err" || fail "no time-stamped line naming the missing trust file"
+    grep -vqE -- "^$stamp" "$work/err" && fail "a line of standard error without a time stamp"
+  else
+    [ -s "$work/err" ] && fail "log lines without --verbose"
+  fi
 done
 echo "PASS"
