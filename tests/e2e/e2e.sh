@@ -37,7 +37,8 @@ opened='Session status: Session .* opened'
 mib=$((1024 * 1024))
 
 # A writer appends 1 MiB in bursts to the file the relay follows; the viewer
-# receives exactly those bytes.
+# receives exactly those bytes. The relay's log holds neither the password
+# nor stream bytes.
 file_feed() {
   random_file "$work/source" $mib
   : >"$work/input.log"
@@ -47,6 +48,7 @@ file_feed() {
   append_bursts "$work/source" "$work/input.log" 0 $mib
   wait_size 120 "$work/viewer.bin" $mib
   same_bytes "$work/source" "$work/viewer.bin"
+  no_secrets_logged relay "$work/source"
 }
 
 # A viewer that joins after 500 KiB gets them by replay, then the live rest.
@@ -270,6 +272,7 @@ window_file_feed() {
   wait "$window_pid" || fail "the window ended with status $? on SIGTERM"
   grep -qx 'Jobname=WinFeed' "$XDG_CONFIG_HOME/Quorvane/Veltrop.conf" ||
     fail "the settings were not saved on SIGTERM"
+  no_toolkit_warnings "$work/window.out"
 }
 
 make_certs

@@ -30,3 +30,16 @@ start_xvfb() {
   wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=:$(head -n1 "$work/display")
 }
+
+# no_toolkit_warnings FILE: fails when FILE (a GUI program's standard error)
+# holds a warning or critical message of GTK or the libraries under it: every
+# GLib-style message ("(prog:pid): Gtk-WARNING **: ...", Gtk-CRITICAL,
+# GLib-GObject-CRITICAL, Gdk-, Pango-, ...). Left out only: atk-bridge's
+# "Couldn't connect to accessibility bus", which says the machine runs no
+# accessibility bus, not that the program did anything wrong.
+no_toolkit_warnings() {
+  local found
+  found=$(grep -E '[A-Za-z-]+-(WARNING|CRITICAL|ERROR) \*\*' "$1" | grep -v 'connect to accessibility bus')
+  [ -z "$found" ] || fail "toolkit warnings on standard error:
+$found"
+}
