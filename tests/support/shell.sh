@@ -33,13 +33,14 @@ start_xvfb() {
 
 # no_toolkit_warnings FILE: fails when FILE (a GUI program's standard error)
 # holds a warning or critical message of GTK or the libraries under it: every
-# GLib-style message ("(prog:pid): Gtk-WARNING **: ...", Gtk-CRITICAL,
-# GLib-GObject-CRITICAL, Gdk-, Pango-, ...). Left out only: atk-bridge's
-# "Couldn't connect to accessibility bus", which says the machine runs no
-# accessibility bus, not that the program did anything wrong.
+# GLib-style message, with a domain or without ("(prog:pid): Gtk-WARNING **:
+# ...", Gtk-CRITICAL, GLib-GObject-CRITICAL, Gdk-, Pango-, "WARNING **:").
+# Left out only: atk-bridge's "Couldn't connect to accessibility bus", which
+# says the machine runs no accessibility bus, not that the program did
+# anything wrong.
 no_toolkit_warnings() {
   local found
-  found=$(grep -E '[A-Za-z-]+-(WARNING|CRITICAL|ERROR) \*\*' "$1" | grep -v 'connect to accessibility bus')
+  found=$(grep -E '(WARNING|CRITICAL|ERROR) \*\*:' "$1" | grep -v 'connect to accessibility bus')
   [ -z "$found" ] || fail "toolkit warnings on standard error:
 $found"
 }
