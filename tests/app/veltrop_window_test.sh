@@ -91,7 +91,6 @@ grep -q '^Jobname=VT-[0-9]\{4\}-[0-9]\{2\}\.[0-9]\{2\}$' "$settings" || fail "th
 grep -q "^Server=localhost:$port\$" "$settings" || fail "the settings file lost the server"
 grep -q '^Public=1$' "$settings" || fail "the settings file does not hold Public=1"
 
-stamp='[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
-grep -qE "^${stamp}Verifying: /CN=localhost$" "$work/program.err" || fail "no time-stamped log line of the handshake"
+grep -qE "^${log_stamp}Verifying: /CN=localhost$" "$work/program.err" || fail "no time-stamped log line of the handshake"
 no_toolkit_warnings "$work/program.err"
 echo "window test passed in ${took}s of closing; screenshot: $artefacts/veltrop_window.png"

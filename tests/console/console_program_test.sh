@@ -48,9 +48,8 @@ export XDG_CONFIG_HOME=$work/config
 conf=$XDG_CONFIG_HOME/Quorvane/Veltrop.conf
 : >"$work/input.log"
 cd "$work"
-stamp='[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
 # The trust file is looked up by bare name in the working folder, which has none.
-missing="${stamp}Connection to localhost:9 failed: cannot load trusted certificates from $work/(cacert|newcert)\.pem: No such file or directory"
+missing="${log_stamp}Connection to localhost:9 failed: cannot load trusted certificates from $work/(cacert|newcert)\.pem: No such file or directory"
 password=Console-secret-7
 for signal in INT TERM; do
   rm -rf "$XDG_CONFIG_HOME"
@@ -83,7 +82,7 @@ for signal in INT TERM; do
   grep -qF -- "$password" "$work/err" "$work/out" && fail "the password was printed"
   if [ -n "$verbose" ]; then
     grep -qEx -- "$missing" "$work/err" || fail "no time-stamped line naming the missing trust file"
-    grep -vqE -- "^$stamp" "$work/err" && fail "a line of standard error without a time stamp"
+    grep -vqE -- "^$log_stamp" "$work/err" && fail "a line of standard error without a time stamp"
   else
     [ -s "$work/err" ] && fail "log lines without --verbose"
   fi

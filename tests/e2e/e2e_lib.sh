@@ -197,7 +197,7 @@ random_file() {
 # neither the password nor the start of the stream SOURCE in the form it
 # travels in (Base64) among them.
 no_secrets_logged() {
-  grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\.[0-9]{3} ' "$work/$1.out" || fail "$1 printed no log lines"
+  grep -qE "^$log_stamp" "$work/$1.out" || fail "$1 printed no log lines"
   grep -qF -- "$password" "$work/$1.out" && fail "$1 printed the password"
   grep -qF -- "$(head -c 30 "$2" | base64 -w0)" "$work/$1.out" && fail "$1 printed stream bytes"
   return 0

@@ -31,6 +31,10 @@ start_xvfb() {
   export DISPLAY=:$(head -n1 "$work/display")
 }
 
+# The time stamp that begins each log line the program prints on request
+# (--verbose, VELTROP_LOG=1), as an extended regular expression.
+log_stamp='[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
+
 # no_toolkit_warnings FILE: fails when FILE (a GUI program's standard error)
 # holds a warning or critical message of GTK or the libraries under it: every
 # GLib-style message, with a domain or without ("(prog:pid): Gtk-WARNING **:
