@@ -3,13 +3,16 @@
 #include "app/app_settings.hpp"
 #include "app/veltrop_dlg.hpp"
 #include "app/window_options.hpp"
+#include "platform/log.hpp"
 #include "platform/user_folders.hpp"
 #include "ui/wx/wx_backend.hpp"
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -80,6 +83,10 @@ int main(int argc, char** argv)
         std::cout << WindowUsage();
         return 0;
     }
+    // The window's counterpart of the console's --verbose: the log lines go
+    // to standard error (and so to the journal when a user unit runs it).
+    if (const char* logging = std::getenv("VELTROP_LOG"); logging && std::string(logging) == "1")
+        platform::LogToStandardError();
     useUserFolder = options.userFolder;
     int toolkitArgc = static_cast<int>(options.toolkitArguments.size());
     options.toolkitArguments.push_back(nullptr);

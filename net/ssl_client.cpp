@@ -1,11 +1,18 @@
 #include "net/ssl_client.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
 #include "net/log_timestamp.hpp"
 #include "platform/log.hpp"
@@ -23,8 +30,8 @@ SSLclient::SSLclient(ClientOwner* owner)
       })
 {
     // Resolution is not covered by the deadline; a failure throws.
-    endpoints = resolver.resolve(owner->host, owner->port, tcp::resolver::address_configured);
-    context.load_verify_file(owner->certFile);
+    resolve();
+    loadTrustedCertificates();
 
     stream = std::make_unique<Stream>(ioService, context);
     stream->set_verify_mode(asio::ssl::verify_peer);
@@ -44,6 +51,36 @@ SSLclient::SSLclient(ClientOwner* owner)
     ioService.run();
     if (connected)
         owner->breaker.attach(stream->lowest_layer().native_handle());
+    else
+        Log(failureText(failure));
+}
+
+void SSLclient::resolve()
+{
+    try {
+        endpoints = resolver.resolve(owner->host, owner->port, tcp::resolver::address_configured);
+    } catch (const boost::system::system_error& e) {
+        throw boost::system::system_error(e.code(), failureText("cannot resolve \"" + owner->host + "\" (port \""
+                                                                + owner->port + "\")"));
+    }
+}
+
+// The file is named by a bare name, so the text gives the full path it was
+// looked for at: the working directory is what a user most often gets wrong.
+void SSLclient::loadTrustedCertificates()
+{
+    try {
+        context.load_verify_file(owner->certFile);
+    } catch (const boost::system::system_error& e) {
+        std::error_code ignored;
+        const std::string path = std::filesystem::absolute(owner->certFile, ignored).string();
+        // OpenSSL reports a file it cannot open as a bare "system lib"
+        // error; the file system says why.
+        boost::system::error_code why = e.code();
+        if (::access(owner->certFile.c_str(), R_OK) != 0)
+            why.assign(errno, boost::system::system_category());
+        throw boost::system::system_error(why, failureText("cannot load trusted certificates from " + path));
+    }
 }
 
 SSLclient::~SSLclient()
@@ -58,10 +95,10 @@ void SSLclient::handleConnect(const boost::system::error_code& error)
 {
     if (error) {
         // The deadline stays armed: construction returns when it expires.
-        connected = false;
-        Log(error.message());
+        fail("TCP connect: " + error.message());
         return;
     }
+    handshaking = true;
     stream->async_handshake(asio::ssl::stream_base::client,
                             [this](const boost::system::error_code& e) { handleHandshake(e); });
 }
@@ -69,8 +106,12 @@ void SSLclient::handleConnect(const boost::system::error_code& error)
 void SSLclient::handleHandshake(const boost::system::error_code& error)
 {
     if (error) {
-        connected = false;
-        Log(error.message());
+        std::string reason = "TLS handshake: " + error.message();
+        // A rejected certificate: OpenSSL's own reason why.
+        const long verdict = SSL_get_verify_result(stream->native_handle());
+        if (verdict != X509_V_OK)
+            reason += std::string(": ") + X509_verify_cert_error_string(verdict);
+        fail(reason);
     }
     deadline.cancel();
     Log("timer canceled at " + TimeOfDayText());
@@ -80,9 +121,8 @@ void SSLclient::handleTimeout(const boost::system::error_code& error)
 {
     if (error == asio::error::operation_aborted)
         return;
-    connected = false;
-    Log("socket timeout at " + TimeOfDayText());
-    Log(error.message());
+    fail("no answer within " + std::to_string(deadlineSeconds) + " seconds ("
+         + (handshaking ? "TLS handshake" : "TCP connect") + " not finished)");
     // Abandons the connect or handshake still running; it ends with the client.
     ioService.stop();
 }
@@ -95,6 +135,18 @@ bool SSLclient::verifyCertificate(bool preverified, asio::ssl::verify_context& c
         X509_NAME_oneline(X509_get_subject_name(certificate), subject, sizeof subject);
     Log(std::string("Verifying: ") + subject);
     return preverified;
+}
+
+void SSLclient::fail(const std::string& reason)
+{
+    connected = false;
+    if (failure.empty())
+        failure = reason;
+}
+
+std::string SSLclient::failureText(const std::string& reason) const
+{
+    return "Connection to " + owner->host + ":" + owner->port + " failed: " + reason;
 }
 
 void SSLclient::write(std::string text)

@@ -13,8 +13,13 @@
 //
 // Failures: construction throws boost::system::system_error when the TLS
 // context, the resolution or the certificate file fails; a failed connect,
-// handshake or deadline only leaves connected false. A failed write sets
-// connected false; failed reads are logged and leave it alone.
+// handshake or deadline only leaves connected false. Either way a failed
+// connection gives one text saying why, "Connection to <host>:<port> failed:
+// <reason>": the thrown error's what() (the name that does not resolve, the
+// full path of the certificate file that cannot be loaded), or one line the
+// constructor logs (the refused connect, OpenSSL's reason for rejecting the
+// server's certificate, the deadline and the step it cut short). A failed
+// write sets connected false; failed reads are logged and leave it alone.
 //
 // Blocking: payload and comma reads, frame writes and poll(true) wait without
 // a time limit; the owner's breaker cuts them short from another thread.
@@ -67,6 +72,13 @@ private:
     void handleHandshake(const boost::system::error_code& error);
     void handleTimeout(const boost::system::error_code& error);
     bool verifyCertificate(bool preverified, boost::asio::ssl::verify_context& context);
+    // Marks the connection failed; the first reason given is the one logged.
+    void fail(const std::string& reason);
+    // "Connection to <host>:<port> failed: <reason>".
+    std::string failureText(const std::string& reason) const;
+    // Resolution and the certificate file, each throwing its failure text.
+    void resolve();
+    void loadTrustedCertificates();
 
     // NetString framing (ssl_client_frames.cpp).
     void doWrite(const std::string& text);
@@ -79,6 +91,8 @@ private:
     boost::asio::ssl::context context;
     std::unique_ptr<Stream> stream;
     boost::asio::steady_timer deadline;
+    bool handshaking = false;  // the TCP connect is done, the handshake runs
+    std::string failure;       // why the connection failed; empty while it has not
     bool reading = false;
     char headerByte = 0;
     ClientOwner* owner;

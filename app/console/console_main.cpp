@@ -3,6 +3,7 @@
 #include "app/console/console_front_end.hpp"
 #include "app/console/console_options.hpp"
 #include "app/console/console_signals.hpp"
+#include "platform/log.hpp"
 #include "platform/password_line.hpp"
 #include "platform/settings_store.hpp"
 
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
         std::cout << console::Usage();
         return 0;
     }
+    if (options.verbose)
+        platform::LogToStandardError();
     const std::optional<std::string> password = ReadPassword(options);
     if (!password) {
         std::cerr << "veltrop-console: no password could be read from "

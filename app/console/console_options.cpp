@@ -27,7 +27,8 @@ po::options_description Description()
         ("password-file", po::value<std::string>(), "read the password from the first line of FILE (- for standard input)")
         ("settings", po::value<std::string>(), "keep the stored settings in FILE instead of the default file")
         ("interactive,i", "answer Yes/No questions on standard input (otherwise No)")
-        ("connect-wait", po::value<int>(), "seconds to wait for the server before pressing Start (default 30)");
+        ("connect-wait", po::value<int>(), "seconds to wait for the server before pressing Start (default 30)")
+        ("verbose,v", "print the program's log lines to standard error, each with the local time");
     return d;
 }
 
@@ -118,6 +119,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args)
         o.settingsFile = absolute.lexically_normal().string();
     }
     o.interactive = vm.count("interactive") > 0;
+    o.verbose = vm.count("verbose") > 0;
     if (vm.count("connect-wait")) {
         o.connectWaitSeconds = vm["connect-wait"].as<int>();
         if (o.connectWaitSeconds < 0) {

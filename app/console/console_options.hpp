@@ -22,6 +22,7 @@ struct Options {
     std::optional<std::string> settingsFile;  // absolute; the default file when unset
     bool interactive = false;                 // ask Yes/No questions on standard input
     int connectWaitSeconds = 30;              // how long Start waits for the server
+    bool verbose = false;                     // log lines to standard error
     bool help = false;
 };
 

@@ -5,7 +5,9 @@
 # "Skyweave Link 1.1.0.3", connects (the peer receives connection_start),
 # stays open on Escape, and its close box ends the program after the
 # 2-second pause, sending session_disconnect twice (close, then
-# teardown) and connection_stop, and writing the settings file. Leaves a
+# teardown) and connection_stop, and writing the settings file. Run with
+# VELTROP_LOG=1, it writes its log lines to standard error with a time stamp,
+# and nothing there comes from GTK or GLib (warnings, criticals). Leaves a
 # screenshot in the artefact folder. Exits 77 (skipped) outside the
 # loopback-only namespace, since the program joins a multicast group.
 # usage: veltrop_window_test.sh <veltrop> <veltrop-tls-peer> <close-window> <artefact folder>
@@ -61,7 +63,7 @@ folder=$XDG_CONFIG_HOME/Quorvane/Veltrop
 mkdir -p -m 755 "$folder"
 cp "$work"/{cacert,newcert,LANcert}.pem "$folder/"
 read -r -a entry_args < <(sed -n 's/^Exec=veltrop //p' "$here/../../packaging/veltrop.desktop")
-(cd / && exec "$program" "${entry_args[@]}") >"$work/program.out" 2>"$work/program.err" &
+(cd / && VELTROP_LOG=1 exec "$program" "${entry_args[@]}") >"$work/program.out" 2>"$work/program.err" &
 program_pid=$!
 
 title='^Skyweave Link 1\.1\.0\.3$'
@@ -99,4 +101,7 @@ grep -q '{"func":"connection_stop"}' "$work/peer.out" || fail "no connection_sto
 grep -q '^Jobname=VT-[0-9]\{4\}-[0-9]\{2\}\.[0-9]\{2\}$' "$settings" || fail "the settings file does not hold the default session name"
 grep -q "^Server=localhost:$port\$" "$settings" || fail "the settings file lost the server"
 grep -q '^Public=1$' "$settings" || fail "the settings file does not hold Public=1"
+
+grep -qE "^${log_stamp}Verifying: /CN=localhost$" "$work/program.err" || fail "no time-stamped log line of the handshake"
+no_toolkit_warnings "$work/program.err"
 echo "window test passed in ${took}s of closing; screenshot: $artefacts/veltrop_window.png"

@@ -5,7 +5,10 @@
 # and the normal shutdown: it prints the closing status lines, saves the
 # settings (with the options it was given) and exits 0; so does SIGTERM, here
 # with the settings in a --settings file whose folder does not exist yet. A
-# password on the command line is refused before anything starts.
+# password on the command line is refused before anything starts. With
+# --verbose the log lines reach standard error, time-stamped, the failed
+# connection saying which trust file is missing, and never the password;
+# without it, none do.
 # usage: console_program_test.sh <veltrop-console>
 set -uo pipefail
 source "$(dirname "$0")/../support/shell.sh"
@@ -48,14 +51,19 @@ conf=$XDG_CONFIG_HOME/Quorvane/Veltrop.conf
 : >"$work/input.log"
 cd "$work"
 own=$work/relays/new/one.conf
+# The trust file is looked up by bare name in the working folder, which has none.
+missing="${log_stamp}Connection to localhost:9 failed: cannot load trusted certificates from $work/(cacert|newcert)\.pem: No such file or directory"
+password=Console-secret-7
 for signal in INT TERM; do
   rm -rf "$XDG_CONFIG_HOME" "$work/relays"
   mkdir -p "$XDG_CONFIG_HOME/Quorvane"
   printf '[Comm]\nServer=localhost:9\n' >"$conf"
   settings=()
   [ "$signal" = TERM ] && settings=(--settings "$own")
-  echo "pw" | "$console" --session Console1 --user Ann --file "$work/input.log" --private --connect-wait 1 \
-    "${settings[@]}" >"$work/out" 2>"$work/err" &
+  verbose=
+  [ "$signal" = INT ] && verbose=--verbose
+  echo "$password" | "$console" --session Console1 --user Ann --file "$work/input.log" --private --connect-wait 1 \
+    "${settings[@]}" $verbose >"$work/out" 2>"$work/err" &
   pid=$!
   wait_line "Input status: Waiting..."
   wait_line "Session status: Initializing..."
@@ -84,5 +92,12 @@ for signal in INT TERM; do
   wait_line "Settings saved: $saved"
   grep -qx "Type=1" "$saved" || fail "input type of --file not saved: $(cat "$saved")"
   grep -qx "Public=0" "$saved" || fail "--private not saved: $(cat "$saved")"
+  grep -qF -- "$password" "$work/err" "$work/out" && fail "the password was printed"
+  if [ -n "$verbose" ]; then
+    grep -qEx -- "$missing" "$work/err" || fail "no time-stamped line naming the missing trust file"
+    grep -vqE -- "^$log_stamp" "$work/err" && fail "a line of standard error without a time stamp"
+  else
+    [ -s "$work/err" ] && fail "log lines without --verbose"
+  fi
 done
 echo "PASS"

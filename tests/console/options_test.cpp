@@ -22,7 +22,7 @@ TEST(ConsoleOptions, FieldsFromTheCommandLine)
         {{}, [](const Options& o) {
              EXPECT_FALSE(o.session || o.user || o.type || o.port || o.file || o.publicVisible || o.passwordFile ||
                           o.settingsFile);
-             EXPECT_FALSE(o.interactive);
+             EXPECT_FALSE(o.interactive || o.verbose);
              EXPECT_EQ(o.connectWaitSeconds, 30);
          }},
         {{"--session", "Night run", "-u", "Ann"}, [](const Options& o) {
@@ -55,6 +55,7 @@ TEST(ConsoleOptions, FieldsFromTheCommandLine)
              EXPECT_EQ(o.connectWaitSeconds, 0);
          }},
         {{"--help"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
+        {{"-v"}, [](const Options& o) { EXPECT_TRUE(o.verbose); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -37,7 +37,8 @@ opened='Session status: Session .* opened'
 mib=$((1024 * 1024))
 
 # A writer appends 1 MiB in bursts to the file the relay follows; the viewer
-# receives exactly those bytes.
+# receives exactly those bytes. The relay's log holds neither the password
+# nor stream bytes.
 file_feed() {
   random_file "$work/source" $mib
   : >"$work/input.log"
@@ -47,6 +48,7 @@ file_feed() {
   append_bursts "$work/source" "$work/input.log" 0 $mib
   wait_size 120 "$work/viewer.bin" $mib
   same_bytes "$work/source" "$work/viewer.bin"
+  no_secrets_logged relay "$work/source"
 }
 
 # A viewer that joins after 500 KiB gets them by replay, then the live rest.
@@ -274,7 +276,8 @@ service_relays() {
 
 # The file feed again, relayed by the real window under Xvfb: xdotool types
 # the session name and password, presses Start and picks the file in the
-# open-file dialog, as a user would.
+# open-file dialog, as a user would, then presses the other buttons. Nothing
+# on the window's standard error comes from GTK or GLib.
 window_file_feed() {
   [ -n "$window" ] || fail "no window program given"
   random_file "$work/source" $mib
@@ -295,6 +298,15 @@ window_file_feed() {
     timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null
     click_control "$title" "$@"
   }
+  # Where the other buttons are, found now: once the open-file dialog has
+  # come and gone, a walk through the window's accessible objects makes GTK's
+  # accessibility code trip over the dialog's remains (Gtk-, Atk- and
+  # GLib-GObject-CRITICAL messages), which is no fault of the program and
+  # which a user without a screen reader never meets.
+  local reveal remove stop
+  reveal=$(/usr/bin/python3 "$e2e_dir/../support/find_control.py" "$title" "push button" "?") || fail "no \"?\" button"
+  remove=$(/usr/bin/python3 "$e2e_dir/../support/find_control.py" "$title" "push button" Remove) || fail "no Remove button"
+  stop=$(/usr/bin/python3 "$e2e_dir/../support/find_control.py" "$title" "push button" Stop) || fail "no Stop button"
   # The session name field is the one after its label.
   click text --after "Session name:" && timeout 10 xdotool key ctrl+a && timeout 10 xdotool type WinFeed
   click "password text" && timeout 10 xdotool type "$password"
@@ -324,6 +336,17 @@ window_file_feed() {
   wait_size 120 "$work/viewer.bin" $mib
   same_bytes "$work/source" "$work/viewer.bin"
 
+  # The other buttons, so that the toolkit check below covers them too: "?"
+  # shows the password in a message box, Remove with no user selected does
+  # nothing, Stop leaves the session.
+  # Unquoted: each position is two words, "X Y".
+  timeout 10 xdotool mousemove --sync $reveal click 1
+  wait_for 10 timeout 5 xdotool search --onlyvisible --name '^Veltrop$' || fail "no message box after \"?\""
+  box=$(timeout 5 xdotool search --onlyvisible --name '^Veltrop$' | head -n1)
+  timeout 10 xdotool windowfocus --sync "$box" key Return
+  wait_for 10 eval '! timeout 5 xdotool search --onlyvisible --name "^Veltrop\$"' || fail "the message box stayed"
+  timeout 10 xdotool mousemove --sync $remove click 1 mousemove --sync $stop click 1
+
   # Ended from outside, the program closes as its close box does: a normal
   # exit with the settings saved.
   kill -TERM "$window_pid"
@@ -331,6 +354,7 @@ window_file_feed() {
   wait "$window_pid" || fail "the window ended with status $? on SIGTERM"
   grep -qx 'Jobname=WinFeed' "$XDG_CONFIG_HOME/Quorvane/Veltrop.conf" ||
     fail "the settings were not saved on SIGTERM"
+  no_toolkit_warnings "$work/window.out"
 }
 
 make_certs

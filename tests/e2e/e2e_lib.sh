@@ -109,10 +109,10 @@ start_server() {
 
 # start_relay NAME [console options...]: the console front end with the
 # work folder as its working directory (certificates by bare name); its
-# output is NAME.out; sets relay_pid.
+# output, its log lines included, is NAME.out; sets relay_pid.
 start_relay() {
   local name=$1; shift
-  (cd "$work" && exec "$console" --password-file "$work/password" "$@") \
+  (cd "$work" && exec "$console" --verbose --password-file "$work/password" "$@") \
     >"$work/$name.out" 2>&1 &
   relay_pid=$!
   pids+=("$relay_pid")
@@ -238,6 +238,16 @@ append_bursts() {
 
 random_file() {
   head -c "$2" /dev/urandom >"$1"
+}
+
+# no_secrets_logged NAME SOURCE: the relay NAME printed log lines, and
+# neither the password nor the start of the stream SOURCE in the form it
+# travels in (Base64) among them.
+no_secrets_logged() {
+  grep -qE "^$log_stamp" "$work/$1.out" || fail "$1 printed no log lines"
+  grep -qF -- "$password" "$work/$1.out" && fail "$1 printed the password"
+  grep -qF -- "$(head -c 30 "$2" | base64 -w0)" "$work/$1.out" && fail "$1 printed stream bytes"
+  return 0
 }
 
 same_bytes() {

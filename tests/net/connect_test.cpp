@@ -1,5 +1,6 @@
-// How construction ends: the certificate checks, failures that throw, the
-// 10-second deadline, and a handshake with a TLS server nobody here wrote.
+// How construction ends: the certificate checks, each failure and the one
+// text saying why, the 10-second deadline, and a handshake with a TLS server
+// nobody here wrote.
 #include "net/ssl_client.hpp"
 
 #include <fcntl.h>
@@ -7,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,43 +46,84 @@ TEST(SSLclientConnect, ChainDecidesNotHostName)
         SSLclient client(&owner);
         EXPECT_EQ(client.connected, c.accepted);
         EXPECT_TRUE(log.contains("timer canceled at "));
-        EXPECT_FALSE(log.contains("socket timeout at "));
+        EXPECT_FALSE(log.contains(" failed: no answer within "));
     }
 }
 
-// Failures before any connect is tried throw: an unknown host, and a missing
-// certificate file.
-TEST(SSLclientConnect, ThrowsForUnknownHostAndMissingCertificates)
-{
-    auto peer = nettest::StartPeer(Certificates().server);
-    RecordingOwner unknownHost(peer->port(), "cacert.pem", "no-such-host.invalid");
-    EXPECT_THROW(SSLclient{&unknownHost}, std::exception);
-    RecordingOwner missingFile(peer->port(), "absent.pem");
-    EXPECT_THROW(SSLclient{&missingFile}, std::exception);
-    EXPECT_EQ(peer->connections(), 0u);
-}
-
-// A peer that accepts TCP but never answers the handshake, and a refused
-// port, both end at the 10-second deadline with connected false. The two run
-// side by side so the test takes the deadline once.
-TEST(SSLclientConnect, SilentPeerAndRefusedPortEndAtTheDeadline)
+// Every way construction fails gives one text that says why, naming the
+// server: the thrown error's for the failures before any connect (an unknown
+// host, a missing certificate file, given by its full path), else one logged
+// line (a rejected certificate with OpenSSL's reason, a refused port, a peer
+// that accepts TCP but never answers the handshake). The refused port and the
+// silent peer both end at the 10-second deadline. The cases run side by side,
+// so the test takes the deadline once.
+TEST(SSLclientConnect, EachFailureSaysWhyOnce)
 {
     auto silent = nettest::StartPeer(Certificates().server, false);
-    RecordingOwner silentOwner(silent->port());
+    auto untrusted = nettest::StartPeer(Certificates().untrusted);
+    auto reachable = nettest::StartPeer(Certificates().server);
     const testsupport::RefusedPort refused;
-    RecordingOwner refusedOwner(refused.port());
+    const std::string folder = std::filesystem::current_path().string();
+    struct Case {
+        const char* name;
+        RecordingOwner owner;
+        bool throws;
+        std::string why;  // after "Connection to <host>:<port> failed: "
+        bool atDeadline;
+    };
+    Case cases[] = {
+        {"unknown host", RecordingOwner(reachable->port(), "cacert.pem", "no-such-host.invalid"), true,
+         "cannot resolve \"no-such-host.invalid\" (port \"" + std::to_string(reachable->port()) + "\"): ", false},
+        {"missing certificate file", RecordingOwner(reachable->port(), "absent.pem"), true,
+         "cannot load trusted certificates from " + folder + "/absent.pem: No such file or directory", false},
+        {"untrusted certificate", RecordingOwner(untrusted->port()), false,
+         "TLS handshake: certificate verify failed: unable to get local issuer certificate", false},
+        {"refused port", RecordingOwner(refused.port()), false, "TCP connect: Connection refused", true},
+        {"silent peer", RecordingOwner(silent->port()), false,
+         "no answer within 10 seconds (TLS handshake not finished)", true},
+    };
+    struct Outcome {
+        std::string thrown;
+        bool connected = false;
+        std::chrono::steady_clock::duration took{};
+    };
     testsupport::LogCapture log;
-    auto connect = [](RecordingOwner* owner) { return SSLclient(owner).connected.load(); };
-    auto silentResult = std::async(std::launch::async, connect, &silentOwner);
-    auto refusedResult = std::async(std::launch::async, connect, &refusedOwner);
-    EXPECT_FALSE(silentResult.get());
-    EXPECT_FALSE(refusedResult.get());
+    std::vector<std::future<Outcome>> outcomes;
+    for (Case& c : cases)
+        outcomes.push_back(std::async(std::launch::async, [owner = &c.owner] {
+            Outcome outcome;
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                outcome.connected = SSLclient(owner).connected;
+            } catch (const std::exception& e) {
+                outcome.thrown = e.what();
+            }
+            outcome.took = std::chrono::steady_clock::now() - start;
+            return outcome;
+        }));
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = outcomes[i].get();
+        EXPECT_FALSE(outcome.connected);
+        const std::string head = "Connection to " + c.owner.host + ":" + c.owner.port + " failed: ";
+        std::vector<std::string> lines;
+        for (const std::string& line : log.lines())
+            if (line.rfind(head, 0) == 0)
+                lines.push_back(line);
+        if (c.throws) {
+            EXPECT_EQ(outcome.thrown.substr(0, head.size() + c.why.size()), head + c.why);
+            EXPECT_TRUE(lines.empty()) << "a thrown failure is logged by whoever catches it";
+        } else {
+            EXPECT_EQ(outcome.thrown, "");
+            EXPECT_EQ(std::vector<std::string>{head + c.why}, lines);
+        }
+        if (c.atDeadline) {
+            EXPECT_GE(outcome.took, std::chrono::seconds(SSLclient::deadlineSeconds));
+        }
+    }
+    EXPECT_EQ(reachable->connections(), 0u);
     EXPECT_EQ(silent->connections(), 1u);
-    EXPECT_EQ(log.count("Connection refused"), 1);
-    int timeouts = 0;
-    for (const auto& line : log.lines())
-        timeouts += line.rfind("socket timeout at ", 0) == 0;
-    EXPECT_EQ(timeouts, 2);
 }
 
 namespace {

@@ -30,3 +30,21 @@ start_xvfb() {
   wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=:$(head -n1 "$work/display")
 }
+
+# The time stamp that begins each log line the program prints on request
+# (--verbose, VELTROP_LOG=1), as an extended regular expression.
+log_stamp='[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
+
+# no_toolkit_warnings FILE: fails when FILE (a GUI program's standard error)
+# holds a warning or critical message of GTK or the libraries under it: every
+# GLib-style message, with a domain or without ("(prog:pid): Gtk-WARNING **:
+# ...", Gtk-CRITICAL, GLib-GObject-CRITICAL, Gdk-, Pango-, "WARNING **:").
+# Left out only: atk-bridge's "Couldn't connect to accessibility bus", which
+# says the machine runs no accessibility bus, not that the program did
+# anything wrong.
+no_toolkit_warnings() {
+  local found
+  found=$(grep -E '(WARNING|CRITICAL|ERROR) \*\*:' "$1" | grep -v 'connect to accessibility bus')
+  [ -z "$found" ] || fail "toolkit warnings on standard error:
+$found"
+}

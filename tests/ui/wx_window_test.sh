@@ -3,8 +3,9 @@
 # real controls must give what the dialog code expects, the window must appear
 # with its title, see Escape and stay open, see Enter and stay open, take
 # typed text, step the port field with the Up key, receive a wake-up and a
-# close request posted from another thread, and end. Leaves a screenshot in
-# the artefact folder.
+# close request posted from another thread, and end, all without a warning
+# or critical message from GTK or GLib. Leaves a screenshot in the artefact
+# folder.
 # usage: wx_window_test.sh <demo program> <artefact folder>
 set -uo pipefail
 source "$(dirname "$0")/../support/shell.sh"
@@ -23,7 +24,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; echo "--- demo output:"; cat "$work/out" 2>/dev/null; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  echo "--- demo output:"; cat "$work/out" 2>/dev/null
+  echo "--- demo errors:"; cat "$work/err" 2>/dev/null
+  exit 1
+}
 
 
 start_xvfb
@@ -71,4 +77,5 @@ wait_for 10 eval '! demo_running' || fail "the program did not end after its dia
 wait "$demo_pid"; status=$?
 demo_pid=
 [ "$status" -eq 0 ] || fail "the program exited with $status"
+no_toolkit_warnings "$work/err"
 echo "window test passed; screenshot: $artefacts/ui_window.png"

@@ -196,7 +196,8 @@ TEST_F(WorkerThreadTest, StopEndsWhenTheServerStallsInAFrame)
 
 // A server whose certificate is not trusted: every attempt makes two
 // connections (the retry inside the service pass) and fails, and the whole
-// run of failures gives one failure notice.
+// run of failures gives one failure notice. Each connection logs one line
+// with OpenSSL's reason.
 TEST_F(WorkerThreadTest, RejectedServerIsReportedOnce)
 {
     TrustAs({"cacert.pem"});
@@ -210,17 +211,23 @@ TEST_F(WorkerThreadTest, RejectedServerIsReportedOnce)
     EXPECT_GE(peer->connections(), 4u);
     for (std::size_t i = 0; i < peer->connections(); ++i)
         EXPECT_FALSE(peer->handshaken(i));
+    EXPECT_EQ(static_cast<int>(peer->connections()),
+              log.count("Connection to " + PeerServer()
+                        + " failed: TLS handshake: certificate verify failed: unable to get local issuer certificate"));
+    EXPECT_EQ(static_cast<int>(peer->connections()), LoggedStartingWith("Connection to "));
 }
 
 // A refused port: the first attempt (its connect and the retry, each to the
 // 10-second deadline) gives one notice. Stop during the next attempt waits
 // for that attempt's deadline, logs nothing about the shutdown, since the
-// worker is not connected, and adds no notice.
+// worker is not connected, and adds no notice. Each of the three connections
+// logs one line saying it was refused, and none blames the deadline.
 TEST_F(WorkerThreadTest, RefusedPortAndStopDuringAnAttempt)
 {
     TrustAs({"cacert.pem"});
     const testsupport::RefusedPort refused;
-    StartWorker("127.0.0.1:" + std::to_string(refused.port()));
+    const std::string server = "127.0.0.1:" + std::to_string(refused.port());
+    StartWorker(server);
     ASSERT_TRUE(WaitFor([&] { return !statuses.empty(); }));
     ASSERT_TRUE(WaitFor([&] { return LoggedStartingWith("timer created at ") >= 3; }));
 
@@ -230,13 +237,15 @@ TEST_F(WorkerThreadTest, RefusedPortAndStopDuringAnAttempt)
     EXPECT_EQ(1, log.count("Socket error"));
     EXPECT_EQ(0, log.count("Thread did not shut down correctly"));
     EXPECT_EQ(1, log.count("Network communication terminated"));
-    EXPECT_EQ(3, LoggedStartingWith("socket timeout at "));
+    EXPECT_EQ(3, log.count("Connection to " + server + " failed: TCP connect: Connection refused"));
+    EXPECT_EQ(3, LoggedStartingWith("Connection to "));
 }
 
 // An unresolvable host: attempts 1 to 9 post one failure notice each,
 // attempt 10 and every later one two. Each notice wakes the window, which
 // logs a marker here, so the log shows the notices of each attempt. A second
 // Start on the running worker changes nothing: its notices keep arriving.
+// Each attempt logs one line naming the host it could not resolve.
 TEST_F(WorkerThreadTest, UnresolvableHostNoticesPerAttempt)
 {
     TrustAs({"cacert.pem"});
@@ -262,6 +271,9 @@ TEST_F(WorkerThreadTest, UnresolvableHostNoticesPerAttempt)
             expected.push_back("test: window woken");
     }
     EXPECT_EQ(expected, sequence);
+    EXPECT_EQ(attempts, LoggedStartingWith("Connection to unresolvable.invalid:4020 failed: cannot resolve "
+                                           "\"unresolvable.invalid\" (port \"4020\"): "));
+    EXPECT_EQ(attempts, LoggedStartingWith("Connection to "));
     EXPECT_EQ(static_cast<std::size_t>(attempts + attempts - 9), statuses.size());
     EXPECT_TRUE(std::all_of(statuses.begin(), statuses.end(), [](const std::string& s) { return s == failed; }));
 }

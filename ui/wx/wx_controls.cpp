@@ -85,14 +85,34 @@ wxWindow* makeEdit(const Spot& at)
     return new wxTextCtrl(&at.dialog, at.id, at.caption, at.position, at.size, style);
 }
 
+// The right edge of the group box that holds the template rectangle of `at`
+// (the template makes a box before what it holds); 0 when none does.
+int enclosingBoxRight(const Spot& at)
+{
+    const wxRect area(at.position, at.size);
+    for (wxWindow* child : at.dialog.GetChildren()) {
+        if (dynamic_cast<wxStaticBox*>(child) && child->GetRect().Contains(area))
+            return child->GetRect().GetRight();
+    }
+    return 0;
+}
+
 // GTK complains (warnings, then a critical) when a check box or radio button
 // is smaller than its indicator and caption need: it gets at least the
-// toolkit's size, centred on the template's row.
+// toolkit's size, centred on the template's row. Grown to the right it could
+// cover its group box's frame; it then keeps the template's right edge and
+// grows to the left instead, into the room the template leaves beside it.
 wxWindow* growToGtkMinimum(wxWindow* control, const Spot& at)
 {
-    wxSize need = control->GetBestSize();
-    int height = std::max(at.size.y, need.y);
-    control->SetSize(at.position.x, at.position.y - (height - at.size.y) / 2, std::max(at.size.x, need.x), height);
+    const wxSize need = control->GetBestSize();
+    const int width = std::max(at.size.x, need.x);
+    const int height = std::max(at.size.y, need.y);
+    int x = at.position.x;
+    const int boxRight = enclosingBoxRight(at);
+    const int frameMargin = at.dialog.ConvertDialogToPixels(wxSize(4, 0)).x;
+    if (boxRight > 0 && x + width > boxRight - frameMargin)
+        x = at.position.x + at.size.x - width;
+    control->SetSize(x, at.position.y - (height - at.size.y) / 2, width, height);
     return control;
 }
 
