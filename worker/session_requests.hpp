@@ -1,11 +1,12 @@
 // The session requests the window sends: each is built as its wire text
-// (SessionRequestText, or a StreamRequest for a chunk of the stream) and queued
-// for the worker with SendToWorker, all through QueueRequest. A request that could not be queued (not connected,
-// queue full, too large) is dropped after the log line "Failed to send session
-// message". The Queue functions report whether the text was queued, for the
-// input pump and the replays, which stop and try again on a later tick; the
-// others return true: nothing retries them, and the window learns of a lost
-// connection from the connection-status callback.
+// (SessionRequestText, or a StreamRequest for a chunk of the stream) and
+// queued for the worker with SendToWorker, all through QueueRequest. A request
+// that could not be queued (not connected, queue full, too large) is dropped
+// after the log line "Failed to send session message". The Queue functions
+// report whether the text was queued, for the input pump and the replays,
+// which stop and try again on a later tick; the others return true: nothing
+// retries them, and the window learns of a lost connection from the
+// connection-status callback.
 #pragma once
 
 #include <string>
