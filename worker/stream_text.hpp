@@ -28,6 +28,8 @@ std::string DecodeStream(const std::u16string& text);
 // quotes: every "/" and each CR and LF take two characters ("\/", "\r", "\n").
 // `slashes` is the number of "/" in the stream text (StreamSlashes).
 std::size_t QuotedStreamLength(std::size_t length, std::size_t slashes);
+// At least QuotedStreamLength for any bytes of that length: every character a "/".
+std::size_t MaxQuotedStreamLength(std::size_t length);
 
 // The number of "/" in StreamText(bytes).
 std::size_t StreamSlashes(std::string_view bytes);
@@ -39,8 +41,6 @@ std::size_t StreamSlashes(std::string_view bytes);
 char* WriteQuotedStream(std::string_view bytes, char* out);
 // The writer copies 4 bytes where it may keep only 2.
 inline constexpr std::size_t streamWriteSlack = 2;
-// At least QuotedStreamLength for any bytes of that length: every character a "/".
-std::size_t MaxQuotedStreamLength(std::size_t length);
 
 // The largest n whose first n bytes give a quoted stream text of at most
 // `budget` characters. The length only grows with n, so one pass finds it.
