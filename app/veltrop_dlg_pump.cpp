@@ -6,20 +6,12 @@
 #include "platform/log.hpp"
 #include "res/resource.hpp"
 #include "worker/session_requests.hpp"
+#include "worker/stream_request.hpp"
 #include "worker/stream_text.hpp"
 #include "worker/text_queue.hpp"
 
 #include <algorithm>
 #include <string_view>
-
-namespace {
-
-ArgMap ChunkArgs(std::string_view bytes, std::uint64_t pos)
-{
-    return ArgMap{{keys::stream, StreamText(bytes)}, {keys::streampos, WidenAscii(std::to_string(pos))}};
-}
-
-}  // namespace
 
 void CVeltropDlg::PumpInput()
 {
@@ -52,13 +44,14 @@ void CVeltropDlg::SendPending()
             break;
         const std::string_view rest(m_strPending.data() + sent,
                                     std::min(m_strPending.size() - sent, maxChunkBytes));
-        const std::size_t n = LargestStreamChunk(session, m_cache.size(), rest);
+        const StreamRequest request(session, cmds::broadcast, m_cache.size());
+        const std::size_t n = request.LargestChunk(rest);
         if (n == 0) {
             Log("Session name too long for an input chunk");
             break;
         }
         const std::string_view chunk = rest.substr(0, n);
-        if (!QueueSessionCmd(ChunkArgs(chunk, m_cache.size()), *m_pWorker, session, cmds::broadcast))
+        if (!QueueRequest(request.Text(chunk), *m_pWorker))
             break;
         m_cache.append(chunk);
         sent += n;
@@ -106,17 +99,15 @@ void CVeltropDlg::SendReplays()
         const std::string_view rest(m_replayBuffer.data(), got);
         // The owner gets a broadcast; anyone else a send to their identifier.
         const bool toOwner = replay.sender == cmds::sessionOwner;
-        const std::u16string cmd = toOwner ? cmds::broadcast : cmds::send;
-        const ArgMap sendTo = toOwner ? ArgMap() : ArgMap{{keys::licenseid, replay.sender}};
-        const std::size_t n = LargestStreamChunk(session, replay.pos, rest, cmd, sendTo);
+        const StreamRequest request(session, toOwner ? cmds::broadcast : cmds::send, replay.pos,
+                                    toOwner ? nullptr : &replay.sender);
+        const std::size_t n = request.LargestChunk(rest);
         if (n == 0) {
             Log("Stream replay does not fit a queue message");
             m_replays.pop_front();
             continue;
         }
-        ArgMap data = ChunkArgs(rest.substr(0, n), replay.pos);
-        data.insert(sendTo.begin(), sendTo.end());
-        if (!QueueSessionCmd(data, *m_pWorker, session, cmd))
+        if (!QueueRequest(request.Text(rest.substr(0, n)), *m_pWorker))
             return;
         replay.pos += n;
     }

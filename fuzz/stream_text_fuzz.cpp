@@ -1,7 +1,10 @@
 // The stream text both ways. The input's first byte picks the check:
 //  - even: the rest is a chunk of input bytes (at most one chunk's worth);
 //    StreamText must have the line layout of the encoding rules and
-//    DecodeStream must give the bytes back exactly;
+//    DecodeStream must give the bytes back exactly; the request StreamRequest
+//    writes for the chunk (a "send" when bit 1 is set, else a "broadcast")
+//    must be the general builder's, its computed size the text's, and its
+//    largest chunk must fit a queue message;
 //  - odd: the rest is a received stream text, one code unit per byte as
 //    received texts are widened, except that a byte 0x01 makes the next two
 //    bytes one 16-bit unit (a \u escape in the JSON gives any unit); it must
@@ -13,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "worker/protocol.hpp"
+#include "worker/stream_request.hpp"
 #include "worker/stream_text.hpp"
 
 namespace {
@@ -80,6 +85,25 @@ void CheckLayout(const std::u16string& text, std::size_t n)
         Check(text[text.size() - 1] == u'=' && text[text.size() - 2] != u'=');
 }
 
+// The fast request against the general builder's, for a session name and a
+// recipient that the JSON text escapes and encodes.
+void CheckRequest(std::string_view chunk, const std::u16string& stream, bool send)
+{
+    const std::u16string session = u"fuzz/\u00e9";
+    const std::u16string recipient = u"p\"1";
+    const std::u16string cmd = send ? cmds::send : cmds::broadcast;
+    const StreamRequest request(session, cmd, 4242, send ? &recipient : nullptr);
+    ArgMap data{{keys::stream, stream}, {keys::streampos, u"4242"}};
+    if (send)
+        data[keys::licenseid] = recipient;
+    const std::string text = request.Text(chunk);
+    Check(text == SessionRequestText(&cmd, &data, funcs::sessionCmd, session));
+    Check(request.Size(chunk.size(), StreamSlashes(chunk)) == text.size());
+    const std::size_t n = request.LargestChunk(chunk);
+    Check(n <= chunk.size());
+    Check(request.Size(n, StreamSlashes(chunk.substr(0, n))) <= maxQueueText);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -92,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::u16string text = StreamText(chunk);
         CheckLayout(text, chunk.size());
         Check(DecodeStream(text) == chunk);
+        CheckRequest(chunk, text, data[0] & 2);
         return 0;
     }
 

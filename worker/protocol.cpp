@@ -48,12 +48,19 @@ std::string Utf8UpToBadSurrogate(const std::u16string& text)
 {
     std::string utf8;
     utf8.reserve(text.size());
+    AppendUtf8UpToBadSurrogate(utf8, text);
+    return utf8;
+}
+
+bool AppendUtf8UpToBadSurrogate(std::string& out, const std::u16string& text)
+{
     try {
-        utf8::utf16to8(text.begin(), text.end(), std::back_inserter(utf8));
+        utf8::utf16to8(text.begin(), text.end(), std::back_inserter(out));
     } catch (const utf8::exception&) {
         // An unpaired surrogate: keep what was converted before it.
+        return false;
     }
-    return utf8;
+    return true;
 }
 
 std::string Utf8WithReplacement(const std::u16string& text)

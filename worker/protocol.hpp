@@ -25,6 +25,8 @@ std::string SessionRequestText(const std::u16string* cmd, const ArgMap* data, co
 // UTF-8 of text; an unpaired surrogate ends the conversion there, and the text
 // converted before it is returned.
 std::string Utf8UpToBadSurrogate(const std::u16string& text);
+// Appends the same to out; false when an unpaired surrogate cut it short.
+bool AppendUtf8UpToBadSurrogate(std::string& out, const std::u16string& text);
 
 // UTF-8 of text, each unpaired surrogate written as U+FFFD.
 std::string Utf8WithReplacement(const std::u16string& text);

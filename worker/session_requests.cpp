@@ -9,7 +9,12 @@ static_assert(maxQueueText == TextQueue::maxText);
 bool QueueSessionMessage(const std::u16string* cmd, const ArgMap* data, SocketThread& worker,
                          const std::u16string& func, const std::u16string& session)
 {
-    if (worker.SendToWorker(SessionRequestText(cmd, data, func, session)))
+    return QueueRequest(SessionRequestText(cmd, data, func, session), worker);
+}
+
+bool QueueRequest(std::string text, SocketThread& worker)
+{
+    if (worker.SendToWorker(std::move(text)))
         return true;
     Log("Failed to send session message");
     return false;

@@ -1,11 +1,12 @@
 // The session requests the window sends: each is built as its wire text
-// (SessionRequestText) and queued for the worker with SendToWorker, all through
-// QueueSessionMessage. A request that could not be queued (not connected,
-// queue full, too large) is dropped after the log line "Failed to send session
-// message". The Queue functions report whether the text was queued, for the
-// input pump and the replays, which stop and try again on a later tick; the
-// others return true: nothing retries them, and the window learns of a lost
-// connection from the connection-status callback.
+// (SessionRequestText, or a StreamRequest for a chunk of the stream) and
+// queued for the worker with SendToWorker, all through QueueRequest. A request
+// that could not be queued (not connected, queue full, too large) is dropped
+// after the log line "Failed to send session message". The Queue functions
+// report whether the text was queued, for the input pump and the replays,
+// which stop and try again on a later tick; the others return true: nothing
+// retries them, and the window learns of a lost connection from the
+// connection-status callback.
 #pragma once
 
 #include <string>
@@ -27,6 +28,10 @@ bool SessionCheck(SocketThread& worker, const std::u16string& session);
 // decimal text.
 bool SessionOpen(int flags, SocketThread& worker, const std::u16string& session,
                  const std::u16string& user, const std::u16string& password);
+
+// Queues a request text already built (a StreamRequest's), with the same log
+// line when it cannot be queued.
+bool QueueRequest(std::string text, SocketThread& worker);
 
 // One session command with its arguments.
 bool QueueSessionCmd(const ArgMap& data, SocketThread& worker, const std::u16string& session,

@@ -97,7 +97,7 @@ bool SocketThread::IsOnLanServer() const
     return !lanListener.heardAddress.empty() && host == lanListener.heardAddress;
 }
 
-bool SocketThread::SendToWorker(const std::string& text)
+bool SocketThread::SendToWorker(std::string text)
 {
     if (!connected || !windowMain2back)
         return false;
@@ -111,7 +111,7 @@ bool SocketThread::SendToWorker(const std::string& text)
     }
     // The window thread is the only producer and room was just seen, so
     // this send never waits.
-    return windowMain2back->send(text);
+    return windowMain2back->send(std::move(text));
 }
 
 std::size_t SocketThread::QueuedRequests() const

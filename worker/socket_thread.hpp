@@ -111,8 +111,9 @@ public:
 
     // Queues one request for the worker. False, with nothing sent, when not
     // connected, before Start, for a text longer than TextQueue::maxText, or
-    // when TextQueue::capacity requests already wait.
-    bool SendToWorker(const std::string& text);
+    // when TextQueue::capacity requests already wait. The text is moved into
+    // the queue, not copied.
+    bool SendToWorker(std::string text);
     // Requests waiting in "main2back" (0 before Start); the input pump checks
     // this before it builds a chunk.
     std::size_t QueuedRequests() const;

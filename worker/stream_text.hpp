@@ -1,13 +1,12 @@
-// The "stream" text of a chunk of input bytes and its decoding, and how many
-// bytes of a chunk fit in one queued "broadcast" or "send" request.
+// The "stream" text of a chunk of input bytes and its decoding: as wide text
+// for the general request builder, and written straight into a request's
+// UTF-8 text with its JSON escapes, with the length that takes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "worker/protocol.hpp"
 
 // The largest text a queue message holds (65,536 bytes with its NUL).
 inline constexpr std::size_t maxQueueText = 65535;
@@ -25,12 +24,24 @@ std::u16string StreamText(std::string_view bytes);
 // fill (2 characters 1 byte, 3 characters 2, 1 character none).
 std::string DecodeStream(const std::u16string& text);
 
-// The largest n such that the session command
-//   {"cmd":cmd,"data":{...extra...,"stream":StreamText(first n bytes),
-//    "streampos":streamPos},"func":"session_cmd","sessionid":session}
-// as BuildRequest writes it is at most maxQueueText bytes: a "broadcast" by
-// default, or a "send" with its "licenseid" in `extra`. 0 when not even one
-// byte fits (a session name of nearly 64 KiB). One pass over the bytes.
-std::size_t LargestStreamChunk(const std::u16string& session, std::uint64_t streamPos,
-                               std::string_view bytes, const std::u16string& cmd = cmds::broadcast,
-                               const ArgMap& extra = {});
+// The stream text of `length` bytes as a JSON string writes it, between the
+// quotes: every "/" and each CR and LF take two characters ("\/", "\r", "\n").
+// `slashes` is the number of "/" in the stream text (StreamSlashes).
+std::size_t QuotedStreamLength(std::size_t length, std::size_t slashes);
+// At least QuotedStreamLength for any bytes of that length: every character a "/".
+std::size_t MaxQuotedStreamLength(std::size_t length);
+
+// The number of "/" in StreamText(bytes).
+std::size_t StreamSlashes(std::string_view bytes);
+
+// Writes the stream text of the bytes as a JSON string writes it, between the
+// quotes, as UTF-8 (it is ASCII) from `out` on and returns the end. The
+// buffer needs QuotedStreamLength(...) bytes plus streamWriteSlack after them,
+// which the writer may overwrite.
+char* WriteQuotedStream(std::string_view bytes, char* out);
+// The writer copies 4 bytes where it may keep only 2.
+inline constexpr std::size_t streamWriteSlack = 2;
+
+// The largest n whose first n bytes give a quoted stream text of at most
+// `budget` characters. The length only grows with n, so one pass finds it.
+std::size_t LongestQuotedStreamWithin(std::string_view bytes, std::size_t budget);

@@ -35,17 +35,20 @@ Registry& TheRegistry()
 // Queues the text, cut at its first NUL, once there is room: waiting for as
 // long as it takes, or at most `wait` when one is given. False, with nothing
 // queued, for a text too long or when no room came in time.
-bool Put(TextChannel& channel, const std::string& text, std::optional<std::chrono::milliseconds> wait)
+bool Put(TextChannel& channel, std::string text, std::optional<std::chrono::milliseconds> wait)
 {
     if (text.size() > TextQueue::maxText)
         return false;
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
     std::unique_lock<std::mutex> lock(channel.mutex);
     const auto hasRoom = [&channel] { return channel.texts.size() < TextQueue::capacity; };
     if (!wait)
         channel.notFull.wait(lock, hasRoom);
     else if (!channel.notFull.wait_for(lock, *wait, hasRoom))
         return false;
-    channel.texts.push_back(text.substr(0, text.find('\0')));
+    channel.texts.push_back(std::move(text));
     lock.unlock();
     channel.notEmpty.notify_one();
     return true;
@@ -90,9 +93,9 @@ std::size_t TextQueue::waiting() const
     return channel_->texts.size();
 }
 
-bool TextQueue::send(const std::string& text)
+bool TextQueue::send(std::string text)
 {
-    return Put(*channel_, text, std::nullopt);
+    return Put(*channel_, std::move(text), std::nullopt);
 }
 
 bool TextQueue::sendWithin(const std::string& text, std::chrono::milliseconds wait)

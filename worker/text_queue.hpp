@@ -36,8 +36,8 @@ public:
     // Messages waiting now, read under the queue's lock.
     std::size_t waiting() const;
     // Blocks while the queue is full. Returns false, and sends nothing, for a
-    // text longer than maxText.
-    bool send(const std::string& text);
+    // text longer than maxText. The text is moved into the queue, not copied.
+    bool send(std::string text);
     // Like send, but waits at most `wait` for room; false when the queue
     // stayed full (or the text is too long), with nothing sent.
     bool sendWithin(const std::string& text, std::chrono::milliseconds wait);

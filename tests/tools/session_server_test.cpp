@@ -12,6 +12,8 @@
 #include "tests/tools/participant.hpp"
 #include "tools/refusal.hpp"
 #include "tools/stream_chunks.hpp"
+#include "worker/protocol.hpp"
+#include "worker/stream_request.hpp"
 #include "worker/stream_text.hpp"
 
 namespace {
@@ -119,7 +121,7 @@ TEST_F(SessionServerTest, BroadcastRelayedAndKept)
 std::string LargestFFChunk(std::uint64_t pos)
 {
     const std::string all(maxChunkBytes, '\xff');
-    return all.substr(0, LargestStreamChunk(u"s", pos, all));
+    return all.substr(0, StreamRequest(u"s", cmds::broadcast, pos).LargestChunk(all));
 }
 
 // The program reads at most 65,535 bytes of one frame. The largest chunk of
