@@ -175,9 +175,6 @@ start_unit_relay() {
     case $word in
       # An unbraced variable alone is split into words.
       '$VELTROP_OPTIONS') read -ra split <<<"$options" && args+=("${split[@]}") ;;
-      # A console built without --verbose runs without it: only its log
-      # lines would be missing from the journal.
-      --verbose) "$console" --help | grep -q -- '--verbose' && args+=("$word") ;;
       *) args+=("$word") ;;
     esac
   done
