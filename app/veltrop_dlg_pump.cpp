@@ -70,12 +70,17 @@ void CVeltropDlg::SendPending()
 void CVeltropDlg::StartReplay(const std::u16string& sender, std::int64_t from)
 {
     const Replay replay{sender, static_cast<std::uint64_t>(from), m_cache.size()};
-    const auto same = std::find_if(m_replays.begin(), m_replays.end(),
-                                   [&](const Replay& r) { return r.sender == sender; });
-    if (same != m_replays.end())
-        *same = replay;
-    else
-        m_replays.push_back(replay);
+    // Bytes a pending replay of the same participant is still to send need
+    // not go twice.
+    const bool covered = std::any_of(m_replays.begin(), m_replays.end(), [&](const Replay& r) {
+        return r.sender == sender && r.pos <= replay.pos && replay.end <= r.end;
+    });
+    if (replay.pos < replay.end && !covered) {
+        if (m_replays.size() < kMaxReplays)
+            m_replays.push_back(replay);
+        else
+            Log("Stream replay dropped: " + std::to_string(kMaxReplays) + " replays already pending");
+    }
     SendReplays();
 }
 
