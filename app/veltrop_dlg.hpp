@@ -67,6 +67,9 @@ public:
     // wait unsent, so a tick stays short and memory bounded with a fast file.
     static constexpr std::size_t kMaxReadPerTick = 1 << 20;
     static constexpr std::size_t kMaxPending = 4 << 20;
+    // The most one read of the device takes: a few reads cover a tick's
+    // input at full speed.
+    static constexpr std::size_t kReadBlock = 64 << 10;
     // A "broadcast" from the server that would pad the cache with more zero
     // bytes than this is ignored, so one message cannot make the program
     // write without bound; chunks that continue or overwrite the cache, or

@@ -33,13 +33,18 @@ void CVeltropDlg::PumpInput()
 
 void CVeltropDlg::ReadInput()
 {
-    // Reading one byte takes well under a microsecond from a file's buffer,
-    // so the per-tick limit keeps a tick in the order of milliseconds.
-    for (std::size_t taken = 0; m_pComm && taken < kMaxReadPerTick && m_strPending.size() < kMaxPending &&
-                                m_pComm->IsDataAvailable();
-         ++taken) {
-        m_strPending += m_pComm->ReadByte();
-        ++m_nBytesReceived;
+    // The device reads straight into the free end of m_strPending.
+    std::size_t taken = 0;
+    while (m_pComm && taken < kMaxReadPerTick && m_strPending.size() < kMaxPending) {
+        const std::size_t held = m_strPending.size();
+        const std::size_t room = std::min({kReadBlock, kMaxReadPerTick - taken, kMaxPending - held});
+        m_strPending.resize(held + room);
+        const std::size_t got = m_pComm->ReadBytes(m_strPending.data() + held, room);
+        m_strPending.resize(held + got);
+        if (got == 0)
+            break;
+        taken += got;
+        m_nBytesReceived += static_cast<std::int64_t>(got);
     }
 }
 
