@@ -62,6 +62,12 @@ void SSLclient::handleConnect(const boost::system::error_code& error)
         Log(error.message());
         return;
     }
+    // Frames go out as soon as they are written, not held back for the
+    // server's acknowledgement of the previous one.
+    boost::system::error_code noDelayError;
+    stream->lowest_layer().set_option(tcp::no_delay(true), noDelayError);
+    if (noDelayError)
+        Log("TCP_NODELAY: " + noDelayError.message());
     stream->async_handshake(asio::ssl::stream_base::client,
                             [this](const boost::system::error_code& e) { handleHandshake(e); });
 }
