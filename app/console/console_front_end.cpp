@@ -11,8 +11,8 @@ namespace console {
 
 namespace {
 
-// How long one turn of the loop may wait for events before it looks at the
-// signal flags again; the window loop itself wakes at least every 50 ms.
+// How long one turn of the loop may wait for events; the signal flags are
+// looked at after every event, at least at each 250 ms tick of the pump.
 constexpr std::chrono::milliseconds kTurn(1000);
 
 }  // namespace
