@@ -5,10 +5,11 @@
 // start before the file exists. Once open, the file is read in chunks of up
 // to 4096 bytes whenever it has grown past the read position, and each chunk
 // is handed out one byte per ReadByte; ReadBytes hands out what is left of
-// the chunk, or else reads the file straight into the caller's block. There is no end of file: new data
-// appended later is read on a later poll. A file error drops the file; it is
-// reopened on a later poll and continues at the remembered offset. A closed
-// device delivers nothing, not even the rest of its chunk.
+// the chunk, or else reads the file straight into the caller's block. There
+// is no end of file: new data appended later is read on a later poll. A file
+// error drops the file; it is reopened on a later poll and continues at the
+// remembered offset. A closed device delivers nothing, not even the rest of
+// its chunk.
 #pragma once
 
 #include <array>

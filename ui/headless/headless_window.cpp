@@ -215,7 +215,7 @@ bool HeadlessWindow::runUntil(const std::function<bool()>& condition, std::chron
         if (now >= deadline)
             break;
         // Sleeps until a timer falls due or something is posted: only the
-        // events that ran can have changed the condition (a running timer 1
+        // events that ran can have changed the condition (a running timer
         // also bounds how late a condition set from outside is seen).
         io_->run_one_for(deadline - now);
     }
