@@ -69,12 +69,14 @@ std::optional<std::size_t> CComFile::ReadFile(char* out, std::size_t max)
             return std::nullopt;
     }
     try {
-        // One byte past the position is enough: a file that stops growing
-        // must not keep its last byte back.
-        if (m_pFile->length() <= m_pFile->position())
+        // The file's position is m_nFilePos: a reopened file is placed there,
+        // and each read moves both alike, so neither needs asking the system.
+        // One byte past it is enough: a file that stops growing must not keep
+        // its last byte back.
+        if (m_pFile->length() <= m_nFilePos)
             return std::nullopt;
         const std::size_t got = m_pFile->read(out, max);
-        m_nFilePos = m_pFile->position();
+        m_nFilePos += static_cast<std::int64_t>(got);
         return got;
     } catch (const platform::FileError&) {
         m_pFile.reset();
