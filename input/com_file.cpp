@@ -69,10 +69,10 @@ std::optional<std::size_t> CComFile::ReadFile(char* out, std::size_t max)
             return std::nullopt;
     }
     try {
-        // The file's position is m_nFilePos: a reopened file is placed there,
-        // and each read moves both alike, so neither needs asking the system.
-        // One byte past it is enough: a file that stops growing must not keep
-        // its last byte back.
+        // The file's position is always m_nFilePos (a reopened file is placed
+        // there, and a read moves both by what it read), so only the length
+        // is asked for. One byte past the position is enough: a file that
+        // stops growing must not keep its last byte back.
         if (m_pFile->length() <= m_nFilePos)
             return std::nullopt;
         const std::size_t got = m_pFile->read(out, max);

@@ -29,7 +29,7 @@ inline std::string PumpBlocks(CComm& device, std::size_t count, std::size_t bloc
     std::string got;
     std::string buffer(block, '\0');
     WaitUntil([&] {
-        for (std::size_t n; (n = device.ReadBytes(buffer.data(), block)) > 0;)
+        for (std::size_t n; got.size() < count && (n = device.ReadBytes(buffer.data(), block)) > 0;)
             got.append(buffer, 0, n);
         return got.size() >= count;
     }, std::chrono::seconds(60), std::chrono::milliseconds(1));
