@@ -12,10 +12,11 @@
 // HandleConnectionStatus and HandleSessionReply.
 //
 // Live input and stream replays share "main2back": each tick the input pump
-// goes first and may fill the queue to its 128 messages; replays then take
-// turns, oldest request first, but only while fewer than kReplayQueueLimit
-// messages wait, so live input always finds room for a few chunks. A replay
-// that does not fit now goes on at the next tick where it stopped.
+// goes first and may fill the queue to its 128 messages; replays then follow,
+// one getcache after the other in the order they came, each answered in
+// full, but only while fewer than kReplayQueueLimit messages wait, so live
+// input never queues behind more than a short refill. A replay that does not
+// fit now goes on at the next tick where it stopped.
 #pragma once
 
 #include "app/app_settings.hpp"
@@ -51,12 +52,24 @@ public:
     static constexpr unsigned kWakeMessage = ui::kUserMessage + 1;
     static constexpr int kPumpTimer = 1;
     static constexpr int kPumpPeriodMs = 250;
-    // Replays stop adding to "main2back" once this many requests wait.
-    static constexpr std::size_t kReplayQueueLimit = 96;
+    // Replays stop adding to "main2back" once this many requests wait. The
+    // worker forwards one request per pass of about 10 ms, some 25 between
+    // two ticks, and replays are refilled only at ticks: 32 keep the link
+    // busy through a tick that comes up to about 70 ms late, while a live
+    // chunk queued at a tick waits behind only what is left of the last
+    // refill (some 7 requests, 70 ms) instead of up to a second.
+    static constexpr std::size_t kReplayQueueLimit = 32;
+    // Getcache requests answered one after the other; one that arrives while
+    // this many wait is dropped (and logged), so a participant that keeps
+    // asking cannot make the window hold requests without bound.
+    static constexpr std::size_t kMaxReplays = 64;
     // One tick reads at most this many input bytes, and none while this many
     // wait unsent, so a tick stays short and memory bounded with a fast file.
     static constexpr std::size_t kMaxReadPerTick = 1 << 20;
     static constexpr std::size_t kMaxPending = 4 << 20;
+    // The most one read of the device takes: a few reads cover a tick's
+    // input at full speed.
+    static constexpr std::size_t kReadBlock = 64 << 10;
     // A "broadcast" from the server that would pad the cache with more zero
     // bytes than this is ignored, so one message cannot make the program
     // write without bound; chunks that continue or overwrite the cache, or

@@ -25,13 +25,18 @@ void CVeltropDlg::PumpInput()
 
 void CVeltropDlg::ReadInput()
 {
-    // Reading one byte takes well under a microsecond from a file's buffer,
-    // so the per-tick limit keeps a tick in the order of milliseconds.
-    for (std::size_t taken = 0; m_pComm && taken < kMaxReadPerTick && m_strPending.size() < kMaxPending &&
-                                m_pComm->IsDataAvailable();
-         ++taken) {
-        m_strPending += m_pComm->ReadByte();
-        ++m_nBytesReceived;
+    // The device reads straight into the free end of m_strPending.
+    std::size_t taken = 0;
+    while (m_pComm && taken < kMaxReadPerTick && m_strPending.size() < kMaxPending) {
+        const std::size_t held = m_strPending.size();
+        const std::size_t room = std::min({kReadBlock, kMaxReadPerTick - taken, kMaxPending - held});
+        m_strPending.resize(held + room);
+        const std::size_t got = m_pComm->ReadBytes(m_strPending.data() + held, room);
+        m_strPending.resize(held + got);
+        if (got == 0)
+            break;
+        taken += got;
+        m_nBytesReceived += static_cast<std::int64_t>(got);
     }
 }
 
@@ -63,12 +68,17 @@ void CVeltropDlg::SendPending()
 void CVeltropDlg::StartReplay(const std::u16string& sender, std::int64_t from)
 {
     const Replay replay{sender, static_cast<std::uint64_t>(from), m_cache.size()};
-    const auto same = std::find_if(m_replays.begin(), m_replays.end(),
-                                   [&](const Replay& r) { return r.sender == sender; });
-    if (same != m_replays.end())
-        *same = replay;
-    else
-        m_replays.push_back(replay);
+    // Bytes a pending replay of the same participant is still to send need
+    // not go twice.
+    const bool covered = std::any_of(m_replays.begin(), m_replays.end(), [&](const Replay& r) {
+        return r.sender == sender && r.pos <= replay.pos && replay.end <= r.end;
+    });
+    if (replay.pos < replay.end && !covered) {
+        if (m_replays.size() < kMaxReplays)
+            m_replays.push_back(replay);
+        else
+            Log("Stream replay dropped: " + std::to_string(kMaxReplays) + " replays already pending");
+    }
     SendReplays();
 }
 

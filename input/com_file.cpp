@@ -1,5 +1,7 @@
 #include "input/com_file.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/time_of_day.hpp"
@@ -36,26 +38,49 @@ BOOL CComFile::IsDataAvailable()
         return FALSE;
     if (m_nPos < m_nCount)
         return TRUE;
+    const std::optional<std::size_t> got = ReadFile(m_buffer.data(), m_buffer.size());
+    if (!got)
+        return FALSE;
+    m_nCount = static_cast<std::int32_t>(*got);
+    m_nPos = 0;
+    // The file may have shrunk between sizing and reading: nothing read
+    // means nothing to deliver.
+    return m_nCount > 0 ? TRUE : FALSE;
+}
+
+std::size_t CComFile::ReadBytes(char* out, std::size_t max)
+{
+    if (!m_bOpen || max == 0)
+        return 0;
+    if (m_nPos < m_nCount) {
+        const std::size_t n = std::min(max, static_cast<std::size_t>(m_nCount - m_nPos));
+        std::memcpy(out, m_buffer.data() + m_nPos, n);
+        m_nPos += static_cast<std::int32_t>(n);
+        return n;
+    }
+    return ReadFile(out, max).value_or(0);
+}
+
+std::optional<std::size_t> CComFile::ReadFile(char* out, std::size_t max)
+{
     if (!m_pFile) {
         Reopen();
         if (!m_pFile)
-            return FALSE;
+            return std::nullopt;
     }
     try {
-        // One byte past the position is enough: a file that stops growing
-        // must not keep its last byte back.
-        if (m_pFile->length() <= m_pFile->position())
-            return FALSE;
-        const std::size_t got = m_pFile->read(m_buffer.data(), m_buffer.size());
-        m_nFilePos = m_pFile->position();
-        m_nCount = static_cast<std::int32_t>(got);
-        m_nPos = 0;
-        // The file may have shrunk between sizing and reading: nothing read
-        // means nothing to deliver.
-        return m_nCount > 0 ? TRUE : FALSE;
+        // The file's position is always m_nFilePos (a reopened file is placed
+        // there, and a read moves both by what it read), so only the length
+        // is asked for. One byte past the position is enough: a file that
+        // stops growing must not keep its last byte back.
+        if (m_pFile->length() <= m_nFilePos)
+            return std::nullopt;
+        const std::size_t got = m_pFile->read(out, max);
+        m_nFilePos += static_cast<std::int64_t>(got);
+        return got;
     } catch (const platform::FileError&) {
         m_pFile.reset();
-        return FALSE;
+        return std::nullopt;
     }
 }
 

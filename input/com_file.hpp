@@ -4,16 +4,19 @@
 // later IsDataAvailable, at most once every 5 seconds, so the session can
 // start before the file exists. Once open, the file is read in chunks of up
 // to 4096 bytes whenever it has grown past the read position, and each chunk
-// is handed out one byte per ReadByte. There is no end of file: new data
-// appended later is read on a later poll. A file error drops the file; it is
-// reopened on a later poll and continues at the remembered offset. A closed
-// device delivers nothing, not even the rest of its chunk.
+// is handed out one byte per ReadByte; ReadBytes hands out what is left of
+// the chunk, or else reads the file straight into the caller's block. There
+// is no end of file: new data appended later is read on a later poll. A file
+// error drops the file; it is reopened on a later poll and continues at the
+// remembered offset. A closed device delivers nothing, not even the rest of
+// its chunk.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "input/comm.hpp"
@@ -39,6 +42,9 @@ public:
     BOOL IsDataAvailable() override;
     // The next byte of the chunk, or 0 (state unchanged) when none remains.
     char ReadByte() override;
+    // The rest of the chunk, or else one read of up to max bytes where the
+    // file has grown; 0 in the cases where IsDataAvailable is FALSE.
+    std::size_t ReadBytes(char* out, std::size_t max) override;
 
     std::unique_ptr<platform::ReadOnlyFile> m_pFile;  // null while no file is open
     std::array<char, 4096> m_buffer{};                // the chunk last read
@@ -53,6 +59,10 @@ public:
 
 private:
     void Reopen();
+    // One read of up to max bytes at the file position when the file has
+    // grown past it; nullopt when nothing was read (the file missing, not
+    // grown, or dropped after an error).
+    std::optional<std::size_t> ReadFile(char* out, std::size_t max);
     bool ReopenGatePassed(std::int32_t now) const;
 
     TimeOfDay m_fnTimeOfDay;

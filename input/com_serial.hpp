@@ -16,6 +16,10 @@ public:
     BOOL IsDataAvailable() override;
     // One byte of the port's input queue; 0 when the queue turned out empty.
     char ReadByte() override;
+    // One read of up to max bytes when the input queue holds any, after the
+    // same error check as IsDataAvailable (so a vanished port turns Lost
+    // and gives nothing from then on); 0 when the queue is empty.
+    std::size_t ReadBytes(char* out, std::size_t max) override;
 
     std::unique_ptr<CSerialFile> m_pPort;
 };

@@ -33,3 +33,11 @@ char CComm::ReadByte()
 {
     return 0;
 }
+
+std::size_t CComm::ReadBytes(char* out, std::size_t max)
+{
+    std::size_t taken = 0;
+    while (taken < max && IsDataAvailable())
+        out[taken++] = ReadByte();
+    return taken;
+}

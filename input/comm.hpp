@@ -1,9 +1,11 @@
 // The input device interface. The window opens one device with a single name
-// string, then on every timer tick asks IsDataAvailable and takes exactly one
-// byte with ReadByte per TRUE answer. Nothing here blocks; everything runs on
-// the window thread.
+// string, then on every timer tick takes what the device holds: in blocks
+// with ReadBytes, or byte by byte, asking IsDataAvailable and taking exactly
+// one byte with ReadByte per TRUE answer. Nothing here blocks; everything
+// runs on the window thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +32,9 @@ public:
     virtual BOOL IsDataAvailable();
     // Only called right after IsDataAvailable returned TRUE.
     virtual char ReadByte();
+    // Takes up to max bytes into out and returns how many; 0 when nothing is
+    // available. Here byte by byte; the devices read whole blocks.
+    virtual std::size_t ReadBytes(char* out, std::size_t max);
 
     BOOL m_bOpen = FALSE;
 };

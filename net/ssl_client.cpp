@@ -98,6 +98,12 @@ void SSLclient::handleConnect(const boost::system::error_code& error)
         fail("TCP connect: " + error.message());
         return;
     }
+    // Frames go out as soon as they are written, not held back for the
+    // server's acknowledgement of the previous one.
+    boost::system::error_code noDelayError;
+    stream->lowest_layer().set_option(tcp::no_delay(true), noDelayError);
+    if (noDelayError)
+        Log("TCP_NODELAY: " + noDelayError.message());
     handshaking = true;
     stream->async_handshake(asio::ssl::stream_base::client,
                             [this](const boost::system::error_code& e) { handleHandshake(e); });

@@ -11,9 +11,10 @@ namespace console {
 
 namespace {
 
-// How long one turn of the loop may wait for events before it looks at the
-// signal flags again; the window loop itself wakes at least every 50 ms.
-constexpr std::chrono::milliseconds kTurn(1000);
+// A turn of the loop ends when a signal asks for something: the flags are
+// looked at after every event, so at least at each 250 ms tick of the pump.
+// The limit only bounds a turn; a short one would wake the loop for nothing.
+constexpr std::chrono::hours kTurn(1);
 
 }  // namespace
 

@@ -203,10 +203,10 @@ TEST_F(PumpTest, GetcacheReplays)
     });
 }
 
-// A replay of 10 MB is paced: it queues only up to the replay limit, goes
-// on at each tick where it stopped, leaves live input room, and arrives
-// complete and in order; a new getcache from the same participant replaces
-// the unfinished one.
+// A replay of 10 MB is paced: it never holds more than the replay limit in
+// the queue, goes on at each tick where it stopped, live input read at a
+// tick is queued ahead of that tick's refill, and the replay arrives
+// complete and in order.
 TEST_F(PumpTest, LongReplayIsPacedAndComplete)
 {
     Run([&](HeadlessWindow& w) {
@@ -216,29 +216,96 @@ TEST_F(PumpTest, LongReplayIsPacedAndComplete)
 
         Getcache(w, "p7", "0");
         EXPECT_EQ(CVeltropDlg::kReplayQueueLimit, worker().QueuedRequests());
+        // The worker forwards some of them before the tick that finds input.
+        const std::size_t forwarded = 25;
+        std::vector<Request> replay;
+        std::string text;
+        for (std::size_t i = 0; i < forwarded && worker().TakeRequest(text); ++i)
+            replay.push_back(apptest::ParseRequest(text));
         Append(input, "live");
         w.fireTimer(1);
-        EXPECT_EQ(CVeltropDlg::kReplayQueueLimit + 1, worker().QueuedRequests());
 
-        std::vector<Request> replay;
+        std::vector<Request> queued = TakeRequests();
+        ASSERT_EQ(CVeltropDlg::kReplayQueueLimit, queued.size());
+        const Request live = queued.at(CVeltropDlg::kReplayQueueLimit - forwarded);
+        EXPECT_EQ("broadcast", live.cmd);
+        EXPECT_EQ("live", live.stream());
+        EXPECT_EQ(static_cast<long long>(cache.size()), live.streampos());
+        for (Request& r : queued) {
+            if (r.cmd == "send")
+                replay.push_back(std::move(r));
+        }
+
+        for (int tick = 0; tick < 1000; ++tick) {
+            w.fireTimer(1);
+            EXPECT_LE(worker().QueuedRequests(), CVeltropDlg::kReplayQueueLimit);
+            const std::vector<Request> batch = TakeRequests();
+            if (batch.empty())
+                break;
+            replay.insert(replay.end(), batch.begin(), batch.end());
+        }
+        ExpectStream(replay, 0, cache);
+    });
+}
+
+// A second getcache from the same participant while the first replay runs
+// does not cut the first short: each is answered in full, in the order
+// received, and one wholly inside what is still pending is merged with it.
+TEST_F(PumpTest, EveryGetcacheIsAnsweredInFull)
+{
+    Run([&](HeadlessWindow& w) {
+        StartSession(w);
+        const std::string cache = Pattern(5 << 20, 9);
+        SetCache(cache);
+
+        Getcache(w, "p7", "0");
+        std::vector<Request> replay = TakeRequests();
+        ASSERT_FALSE(replay.empty());
+        Getcache(w, "p7", "4000000");
+        // The stream grows, and p7 asks for what is new.
+        Append(input, "more");
+        w.fireTimer(1);
+        Getcache(w, "p7", std::to_string(cache.size()));
+
         std::vector<Request> live;
-        for (int tick = 0; tick < 100 && worker().QueuedRequests() > 0; ++tick) {
+        for (int tick = 0; tick < 200 && worker().QueuedRequests() > 0; ++tick) {
             for (Request& r : TakeRequests())
                 (r.cmd == "send" ? replay : live).push_back(std::move(r));
             w.fireTimer(1);
         }
+        ExpectStream(replay, 0, cache + "more");
         ASSERT_EQ(1u, live.size());
-        EXPECT_EQ(static_cast<long long>(cache.size()), live[0].streampos());
-        EXPECT_EQ("live", live[0].stream());
-        ExpectStream(replay, 0, cache);
+        EXPECT_EQ("more", live[0].stream());
+    });
+}
 
-        // Replaced: after the first batch the replay starts again at 5 MB.
-        Getcache(w, "p7", "0");
-        TakeRequests();
-        Getcache(w, "p7", "5242880");
-        const std::vector<Request> replaced = TakeRequests();
-        ASSERT_FALSE(replaced.empty());
-        EXPECT_EQ(5242880, replaced[0].streampos());
+// While the queue is full, getcache requests wait their turn up to the
+// bound; one past it is dropped and logged, the others are answered in the
+// order they came once the queue has room.
+TEST_F(PumpTest, PendingReplaysAreBounded)
+{
+    testsupport::LogCapture log;
+    Run([&](HeadlessWindow& w) {
+        StartSession(w);
+        SetCache(Pattern(100));
+        for (std::size_t i = 0; i < TextQueue::capacity; ++i)
+            ASSERT_TRUE(worker().SendToWorker("{}"));
+        for (std::size_t i = 0; i <= CVeltropDlg::kMaxReplays; ++i)
+            Getcache(w, "p" + std::to_string(i), "0");
+        EXPECT_TRUE(log.contains("Stream replay dropped: 64 replays already pending"));
+
+        std::string text;
+        while (worker().TakeRequest(text)) {
+        }
+        std::vector<std::string> receivers;
+        for (int tick = 0; tick < 10; ++tick) {
+            w.fireTimer(1);
+            for (const Request& r : TakeRequests())
+                receivers.push_back(r.data.at("licenseid"));
+        }
+        ASSERT_EQ(CVeltropDlg::kMaxReplays, receivers.size());
+        for (std::size_t i = 0; i < receivers.size(); ++i)
+            EXPECT_EQ("p" + std::to_string(i), receivers[i]);
     });
 }
 

@@ -42,6 +42,16 @@ protected:
     }
     std::string Drain() { return Drain(device); }
 
+    // The same tick with block reads of at most `block` bytes.
+    static std::string DrainBlocks(CComFile& file, std::size_t block)
+    {
+        std::string got;
+        std::string buffer(block, '\0');
+        for (std::size_t n; got.size() < (1u << 22) && (n = file.ReadBytes(buffer.data(), block)) > 0;)
+            got.append(buffer, 0, n);
+        return got;
+    }
+
     static std::string Pattern(std::size_t size)
     {
         std::string bytes(size, '\0');
@@ -84,6 +94,43 @@ TEST_F(ComFileTest, DeliversTheWholeFileInOneDrain)
         EXPECT_EQ(FALSE, file.IsDataAvailable()) << c.size;
         EXPECT_EQ(static_cast<std::int64_t>(c.size), file.m_nFilePos) << c.size;
     }
+}
+
+// Block reads give the same bytes as byte reads, in blocks of any size, and
+// pick up where byte reads left a chunk; they follow growth and a file that
+// shrank below the read position as byte reads do, and a closed device or a
+// missing file gives nothing.
+TEST_F(ComFileTest, BlockReadsFollowTheFile)
+{
+    const std::string bytes = Pattern(200000);
+    Append(bytes);
+    for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
+        CComFile file([this] { return now; });
+        ASSERT_EQ(TRUE, file.Open(path));
+        ASSERT_EQ(TRUE, file.IsDataAvailable());
+        const char first = file.ReadByte();
+        EXPECT_TRUE(first + DrainBlocks(file, block) == bytes) << block;
+        EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), file.m_nFilePos) << block;
+        EXPECT_EQ(FALSE, file.IsDataAvailable()) << block;
+    }
+
+    ASSERT_EQ(TRUE, device.Open(path));
+    EXPECT_EQ(bytes.size(), DrainBlocks(device, 65536).size());
+    Append("z");
+    EXPECT_EQ("z", DrainBlocks(device, 65536));
+    ASSERT_EQ(0, ::truncate(path.c_str(), 10));
+    EXPECT_EQ("", DrainBlocks(device, 65536));
+    Append(std::string(bytes.size() - 9, 'a'));
+    EXPECT_EQ("", DrainBlocks(device, 65536));
+    Append("bc");
+    EXPECT_EQ("bc", DrainBlocks(device, 65536));
+
+    Append("after");
+    device.Close();
+    EXPECT_EQ("", DrainBlocks(device, 65536));
+    CComFile missing([this] { return now; });
+    missing.Open(dir.file("missing"));
+    EXPECT_EQ("", DrainBlocks(missing, 65536));
 }
 
 // Growth between ticks arrives on the next tick, a single appended byte at

@@ -47,6 +47,23 @@ TEST(CommOpen, FailedOpenClosesTheDevice)
     EXPECT_EQ((std::vector<std::string>{"open x", "close"}), device.calls);
 }
 
+// The base block read takes the device's bytes one by one, at most as many
+// as asked for.
+TEST(CommBase, BlockReadTakesBytesOneByOne)
+{
+    class Letters : public CComm {
+    public:
+        BOOL IsDataAvailable() override { return next < 3 ? TRUE : FALSE; }
+        char ReadByte() override { return "abc"[next++]; }
+        int next = 0;
+    } device;
+    char out[4] = {};
+    EXPECT_EQ(2u, device.ReadBytes(out, 2));
+    EXPECT_EQ(1u, device.ReadBytes(out + 2, 2));
+    EXPECT_EQ(0u, device.ReadBytes(out, 2));
+    EXPECT_STREQ("abc", out);
+}
+
 // The base device has no data and reads as 0.
 TEST(CommBase, DeliversNothing)
 {

@@ -201,6 +201,45 @@ TEST(ComSerial, DeliversEveryByteInOrder)
     EXPECT_EQ(FALSE, device.IsDataAvailable());
 }
 
+// The block reads: 100,000 bytes arrive whole and in order in reads of at
+// most 1000 bytes; with nothing queued a read gives 0 at once.
+TEST(ComSerial, DeliversBlocksInOrder)
+{
+    testsupport::PtyPort port;
+    CComSerial device;
+    ASSERT_EQ(TRUE, device.Open(port.settings()));
+    char buffer[1000];
+    EXPECT_EQ(0u, device.ReadBytes(buffer, sizeof buffer));
+
+    std::string sent;
+    for (int i = 0; i < 100000; ++i)
+        sent += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    std::thread writer([&] { port.send(sent); });
+    const std::string got = testsupport::PumpBlocks(device, sent.size(), sizeof buffer);
+    writer.join();
+    EXPECT_EQ(sent.size(), got.size());
+    EXPECT_TRUE(got == sent);
+    EXPECT_EQ(0u, device.ReadBytes(buffer, sizeof buffer));
+}
+
+// A block read finds a vanished port itself: it gives nothing, not even the
+// bytes queued before the far end went, and the port is lost.
+TEST(ComSerial, BlockReadOfALostPortGivesNothing)
+{
+    testsupport::PtyPort port;
+    CComSerial device;
+    ASSERT_EQ(TRUE, device.Open(port.settings()));
+    port.send("ab");
+    EXPECT_EQ("ab", testsupport::PumpBlocks(device, 2, 64));
+    port.send("cd");
+    port.closeFar();
+    char buffer[64];
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(0u, device.ReadBytes(buffer, sizeof buffer));
+    EXPECT_EQ(serial::kInvalidHandle, device.m_pPort->m_hComm);
+    EXPECT_EQ(platform::ERROR_INVALID_HANDLE, device.m_pPort->m_dwLastError);
+}
+
 // When the far end goes for good the port is lost: nothing is available on
 // any later poll, even for bytes counted before; Stop and a new Start recover.
 TEST(ComSerial, LostPortReportsNothingUntilReopened)

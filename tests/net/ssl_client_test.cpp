@@ -1,10 +1,17 @@
 #include "net/ssl_client.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +62,36 @@ TEST(SSLclient, WritesExactFramesAndDeliversReplies)
     ASSERT_TRUE(PollForTexts(client, owner, 2));
     EXPECT_TRUE(owner.texts()[1] == big);
     EXPECT_TRUE(client.connected);
+}
+
+// The connected socket sends without delay (TCP_NODELAY), read back from the
+// socket itself: the one descriptor of this process connected to the peer.
+TEST(SSLclient, SocketSendsWithoutDelay)
+{
+    auto peer = nettest::StartPeer(Certificates().server);
+    RecordingOwner owner(peer->port());
+    SSLclient client(&owner);
+    ASSERT_TRUE(client.connected);
+
+    std::vector<int> toPeer;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            continue;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        const int port = address.ss_family == AF_INET ? ntohs(in->sin_port)
+                                                      : address.ss_family == AF_INET6 ? ntohs(in6->sin6_port) : -1;
+        if (port == peer->port())
+            toPeer.push_back(fd);
+    }
+    ASSERT_EQ(1u, toPeer.size());
+    int noDelay = 0;
+    socklen_t size = sizeof noDelay;
+    ASSERT_EQ(0, getsockopt(toPeer[0], IPPROTO_TCP, TCP_NODELAY, &noDelay, &size));
+    EXPECT_NE(0, noDelay);
 }
 
 // Each case: bytes the server sends, then the frame "5:after,"; the texts the

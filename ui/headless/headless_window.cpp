@@ -214,8 +214,10 @@ bool HeadlessWindow::runUntil(const std::function<bool()>& condition, std::chron
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             break;
-        io_->run_one_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                                       std::chrono::milliseconds(50)));
+        // Sleeps until a timer falls due or something is posted: only the
+        // events that ran can have changed the condition (a running timer
+        // also bounds how late a condition set from outside is seen).
+        io_->run_one_for(deadline - now);
     }
     return condition();
 }

@@ -81,7 +81,9 @@ public:
     void fireTimer(int id);
 
     // Dispatches events until `condition` holds, the dialog ends, or `limit`
-    // passes; returns whether `condition` held.
+    // passes; returns whether `condition` held. The condition is looked at
+    // after each event, so it should depend on what the events do (or be
+    // met within a tick of a running timer).
     bool runUntil(const std::function<bool()>& condition,
                   std::chrono::milliseconds limit = std::chrono::seconds(30));
     // Dispatches the events that are ready now; returns how many ran.
