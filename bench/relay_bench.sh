@@ -9,8 +9,8 @@
 #
 # What each run measures:
 # - the pass time: the real length of a 10 ms sleep, as the worker sleeps
-#   once per pass, measured while the relay runs; the design ceiling is one
-#   32,768-byte chunk per pass;
+#   once per pass, measured over each transfer and replay; the design
+#   ceiling is one 32,768-byte chunk per pass;
 # - 32 MiB of random bytes, then 8 MiB of 0xFF bytes (whose chunks shrink:
 #   the shrunk-chunk ceiling is the largest chunk that arrived, per pass):
 #   bytes per second and requests per second at the server from the first
@@ -21,7 +21,7 @@
 #   marked records are appended to the feed every 50 ms and their latency
 #   from the write to the arrival at the server is taken, against the same
 #   records without a replay;
-# - the console and the window, connected with no input, for 10 s: context
+# - the console and the window, connected with no input, for 20 s: context
 #   switches of all threads per second and CPU, against the design's 100
 #   worker passes and 4 timer ticks a second;
 # - the request builders, from veltrop_bench (missing ones are reported).
@@ -108,12 +108,27 @@ latencies() {
       printf "%.1f %.1f %.1f %d\n", lat[p50], lat[p99], lat[n], n }'
 }
 
+# pass_start NAME: measures the pass time until pass_stop NAME, which sets
+# pass to its mean in seconds.
+pass_start() {
+  rm -f "$run_dir/$1.stop"
+  "$probe" pass-time 12000 "$run_dir/$1.stop" >"$run_dir/$1" &
+  pass_probe=$!
+  started "$pass_probe"
+}
+pass_stop() {
+  touch "$run_dir/$1.stop"
+  reap "$pass_probe"
+  pass=$(awk '{ print $1 / 1e6 }' "$run_dir/$1")
+  [ -n "$pass" ] || fail "no pass time"
+}
+
 # idle PID LABEL ID: wake-ups per second and CPU of a process with nothing
-# to relay, over 10 s.
+# to relay, over 20 s (CPU time is counted in clock ticks: 0.05 % here).
 idle() {
   local s0 t0 c0 s1 t1 c1 wakeups cpu
   s0=$(switches "$1"); c0=$(cpu_ticks "$1"); t0=$(now)
-  sleep 10
+  sleep 20
   s1=$(switches "$1"); c1=$(cpu_ticks "$1"); t1=$(now)
   wakeups=$(calc "($s1 - $s0) / ($t1 - $t0)")
   cpu=$(calc "100 * ($c1 - $c0) / $clock_ticks / ($t1 - $t0)")
@@ -123,22 +138,19 @@ idle() {
 
 # Throughput, request rate, arrival spacing and console CPU.
 measure_bulk() {
-  local out=$run_dir/bulk.out marked t0 c0 t1 c1
+  local out=$run_dir/bulk.out marked t0 c0 t1 c1 pass
   : >"$run_dir/feed"
   start_console "Bulk$run" "$run_dir/feed" "$out"
-  "$probe" pass-time 300 >"$run_dir/pass" &
-  local pass_probe=$!
-  started "$pass_probe"
 
   marked=$(mark); c0=$(cpu_ticks "$console_pid"); t0=$(now)
+  pass_start random
   cat "$work/random" >>"$run_dir/feed"
   wait_arrivals "$marked" broadcast $((32 * mib)) 120
   c1=$(cpu_ticks "$console_pid"); t1=$(now)
-  reap "$pass_probe"
-  pass=$(awk '{ print $1 / 1e6 }' "$run_dir/pass")
+  pass_stop random
   read -r count seconds bytes _ gap close2 < <(chunk_stats "$marked")
   local rate=$(calc "$bytes / $seconds / 1e6") ceiling=$(calc "$chunk / $pass / 1e6")
-  figure pass "pass time, ms (a 10 ms sleep while relaying)" "$(calc "$pass * 1000")" 10 "$(calc "$pass * 100")" ""
+  figure pass "pass time during the random transfer, ms (a 10 ms sleep)" "$(calc "$pass * 1000")" 10 "$(calc "$pass * 100")" ""
   figure rand "throughput, 32 MiB random, MB/s (vs design ceiling)" "$rate" "$ceiling" "$(calc "$rate / $ceiling")" "ratio>=0.97"
   local rps=$(calc "($count - 1) / $seconds")
   figure rps "requests/s at full load (vs 100)" "$rps" 100 "$(calc "$rps / 100")" ""
@@ -147,18 +159,21 @@ measure_bulk() {
   figure b2b "share of bulk arrivals < 2 ms apart" "$close2" NA NA ""
 
   marked=$(mark)
+  pass_start ff
   cat "$work/ff" >>"$run_dir/feed"
   wait_arrivals "$marked" broadcast $((40 * mib)) 120
+  pass_stop ff
   read -r count seconds bytes largest _ < <(chunk_stats "$marked")
   rate=$(calc "$bytes / $seconds / 1e6"); ceiling=$(calc "$largest / $pass / 1e6")
   figure ff "throughput, 8 MiB 0xFF, MB/s (vs shrunk-chunk ceiling)" "$rate" "$ceiling" "$(calc "$rate / $ceiling")" "ratio>=0.97"
   figure ffchunk "0xFF chunk the relay uses, bytes" "$largest" "$chunk" "$(calc "$largest / $chunk")" ""
+  figure ffpass "pass time during the 0xFF transfer, ms" "$(calc "$pass * 1000")" 10 "$(calc "$pass * 100")" ""
   stop_process "$console_pid"
 }
 
 # A late joiner's replay with live records meanwhile, then the idle console.
 measure_replay() {
-  local out=$run_dir/replay.out marked writer viewer reference during getcache done last
+  local out=$run_dir/replay.out marked writer viewer reference during getcache done last pass
   : >"$run_dir/feed"
   start_console "Replay$run" "$run_dir/feed" "$out"
   marked=$(mark)
@@ -176,11 +191,13 @@ measure_replay() {
   "$probe" writer "$run_dir/feed" "$run_dir/during" 50 1200 "$run_dir/stop" &
   writer=$!
   started "$writer"
+  pass_start replay
   "$build/tools/veltrop-viewer" --session "Replay$run" --password-file "$work/password" \
     --ca "$work/cacert.pem" --output /dev/null --quiet &
   viewer=$!
   started "$viewer"
   wait_arrivals "$marked" send "$replay_bytes" 60
+  pass_stop replay
   touch "$run_dir/stop"
   reap "$writer"
   last=$(tail -n 1 "$run_dir/during" | cut -d' ' -f2)
@@ -252,6 +269,11 @@ for run in $(seq "$runs"); do
   run_dir=$work/run$run
   mkdir -p "$run_dir"
   arrivals=$run_dir/arrivals
+  # The same sleep with nothing relaying, to show how much the relay's own
+  # load (and the machine's) stretches it.
+  "$probe" pass-time 100 "$run_dir/never" >"$run_dir/quiet"
+  quiet=$(awk '{ print $1 / 1e3 }' "$run_dir/quiet")
+  figure quiet "pass time with nothing relaying, ms (a 10 ms sleep)" "$quiet" 10 "$(calc "$quiet / 10")" ""
   start_server --arrivals "$arrivals"
   measure_bulk
   measure_replay

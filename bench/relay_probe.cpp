@@ -2,9 +2,10 @@
 // beside the relay, on the monotonic clock the session server's arrivals
 // file uses (std::chrono::steady_clock).
 //
-//   veltrop-relay-probe pass-time COUNT
-//     Sleeps 10 ms COUNT times, as the worker does once per pass, and prints
-//     the mean and the median real duration in microseconds: "MEAN MEDIAN".
+//   veltrop-relay-probe pass-time MAX STOPFILE
+//     Sleeps 10 ms, as the worker does once per pass, until STOPFILE exists
+//     (at most MAX times), and prints the mean and the median real duration
+//     in microseconds: "MEAN MEDIAN".
 //
 //   veltrop-relay-probe writer FEED LOG INTERVAL_MS MAX STOPFILE
 //     Appends a small marked record ("#" and its number) to FEED every
@@ -36,10 +37,10 @@ long long Nanoseconds(Clock::time_point t)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
-int PassTime(long count)
+int PassTime(long max, const std::string& stopFile)
 {
     std::vector<double> micros;
-    for (long i = 0; i < count; ++i) {
+    for (long i = 0; i < max && (i == 0 || access(stopFile.c_str(), F_OK) != 0); ++i) {
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -76,7 +77,7 @@ int Writer(const std::string& feed, const std::string& logPath, long intervalMs,
 
 int Usage()
 {
-    std::cerr << "usage: veltrop-relay-probe pass-time COUNT\n"
+    std::cerr << "usage: veltrop-relay-probe pass-time MAX STOPFILE\n"
                  "       veltrop-relay-probe writer FEED LOG INTERVAL_MS MAX STOPFILE\n";
     return 2;
 }
@@ -86,8 +87,8 @@ int Usage()
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "pass-time" && std::atol(args[1].c_str()) > 0)
-        return PassTime(std::atol(args[1].c_str()));
+    if (args.size() == 3 && args[0] == "pass-time" && std::atol(args[1].c_str()) > 0)
+        return PassTime(std::atol(args[1].c_str()), args[2]);
     if (args.size() == 6 && args[0] == "writer" && std::atol(args[3].c_str()) > 0)
         return Writer(args[1], args[2], std::atol(args[3].c_str()), std::atol(args[4].c_str()), args[5]);
     return Usage();
