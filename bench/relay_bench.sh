@@ -54,6 +54,11 @@ figure() { printf '%s|%s|%s|%s|%s|%s|%s\n' "$1" "$2" "$run" "$3" "$4" "$5" "$6" 
 # Arithmetic on decimals; NA in, NA out.
 calc() { if [[ "$*" == *NA* ]]; then echo NA; else awk "BEGIN { printf \"%.6g\", $* }"; fi; }
 
+# An awk function that sorts a[1..n] in place (insertion sort: a few
+# thousand values at most here), put before the awk programs that need it.
+awk_isort='function isort(a, n,    i, j, v) {
+  for (i = 2; i <= n; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v } }'
+
 now() { echo "$EPOCHREALTIME"; }
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 # Context switches, voluntary and not, of every thread of the process.
@@ -76,15 +81,14 @@ wait_arrivals() { wait_for "$4" arrived_to "$1" "$2" "$3" || fail "the server di
 # LARGEST MEDIAN_GAP_MS BACK_TO_BACK", BYTES those after the first arrival,
 # BACK_TO_BACK the share of gaps under 2 ms.
 chunk_stats() {
-  arrivals_after "$1" | awk '$2 == "broadcast"' | sort -n -k1,1 | awk '
+  arrivals_after "$1" | awk '$2 == "broadcast"' | sort -n -k1,1 | awk "$awk_isort"'
     { if (n > 0) { gap[n] = ($1 - last) / 1e6; bytes += $4 } else first = $1
       if ($4 > largest) largest = $4
       last = $1; n++ }
     END {
       g = n - 1; close2 = 0
       for (i = 1; i <= g; i++) if (gap[i] < 2) close2++
-      # insertion sort is fine for a few thousand gaps
-      for (i = 2; i <= g; i++) { v = gap[i]; j = i - 1; while (j >= 1 && gap[j] > v) { gap[j + 1] = gap[j]; j-- } gap[j + 1] = v }
+      isort(gap, g)
       median = g % 2 ? gap[(g + 1) / 2] : (gap[g / 2] + gap[g / 2 + 1]) / 2
       printf "%d %.6f %d %d %.3f %.3f\n", n, (last - first) / 1e9, bytes, largest, median, close2 / g }'
 }
@@ -94,7 +98,7 @@ chunk_stats() {
 # MARK held its last byte; prints "P50 P99 MAX COUNT".
 latencies() {
   { arrivals_after "$2" | awk '$2 == "broadcast" { print "a", $1, $3 + $4 }'
-    awk '{ print "w", $1, $2 }' "$1"; } | awk -v from="$3" -v to="$4" '
+    awk '{ print "w", $1, $2 }' "$1"; } | awk -v from="$3" -v to="$4" "$awk_isort"'
     $1 == "a" { at[++arrivals] = $2; end[arrivals] = $3; next }
     (from == "-" || $2 >= from) && (to == "-" || $2 <= to) { wrote[++records] = $2; upto[records] = $3 }
     END {
@@ -103,7 +107,7 @@ latencies() {
         if (a <= arrivals) lat[++n] = (at[a] - wrote[r]) / 1e6
       }
       if (n == 0) { print "NA NA NA 0"; exit }
-      for (i = 2; i <= n; i++) { v = lat[i]; j = i - 1; while (j >= 1 && lat[j] > v) { lat[j + 1] = lat[j]; j-- } lat[j + 1] = v }
+      isort(lat, n)
       p50 = int((n * 50 + 99) / 100); p99 = int((n * 99 + 99) / 100)
       printf "%.1f %.1f %.1f %d\n", lat[p50], lat[p99], lat[n], n }'
 }
@@ -286,7 +290,7 @@ done
 
 # The table: per figure, min/median/max of value, reference and ratio; a goal
 # is met when every run meets it.
-awk -F'|' -v runs="$runs" '
+awk -F'|' -v runs="$runs" "$awk_isort"'
   function num(x) { return x != "NA" && x != "" }
   function fmt(x) {
     if (!num(x)) return "-"
@@ -296,11 +300,11 @@ awk -F'|' -v runs="$runs" '
     if (x >= 1 || x <= -1) return sprintf("%.2f", x)
     return sprintf("%.3g", x)
   }
-  function spread(key,    n, i, j, v, a, m) {
+  function spread(key,    n, i, a, m) {
     n = 0
     for (i = 1; i <= runs; i++) if ((key, i) in cell && num(cell[key, i])) a[++n] = cell[key, i] + 0
     if (n == 0) return "-"
-    for (i = 2; i <= n; i++) { v = a[i]; j = i - 1; while (j >= 1 && a[j] > v) { a[j + 1] = a[j]; j-- } a[j + 1] = v }
+    isort(a, n)
     m = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
     lo[key] = a[1]; hi[key] = a[n]; seen[key] = n
     return fmt(a[1]) "/" fmt(m) "/" fmt(a[n])
