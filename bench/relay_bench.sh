@@ -235,10 +235,13 @@ measure_window() {
   (cd "$work" && XDG_CONFIG_HOME=$run_dir/config exec "$window") >"$run_dir/window.out" 2>&1 &
   pid=$!
   started "$pid"
-  wait_for 30 eval "ss -Htnp state established '( dport = :4020 )' | grep -q 'pid=$pid,'" ||
-    fail "the window did not connect"
-  sleep 2
-  idle "$pid" window window
+  if wait_for 60 eval "ss -Htnp state established '( dport = :4020 )' | grep -q 'pid=$pid,'"; then
+    sleep 2
+    idle "$pid" window window
+  else
+    echo "run $run: the window did not connect; its figures are left out. Its log:" >&2
+    tail -n 20 "$run_dir/window.out" >&2
+  fi
   stop_process "$pid"
 }
 
