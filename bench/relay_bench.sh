@@ -61,19 +61,26 @@ awk_isort='function isort(a, n,    i, j, v) {
 
 now() { echo "$EPOCHREALTIME"; }
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-# Context switches, voluntary and not, of every thread of the process.
+# Context switches, voluntary and not, of every thread of the process (a
+# thread that ends meanwhile is left out).
 switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
+  { cat /proc/"$1"/task/*/status 2>/dev/null || true; } |
     awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
 }
 
-# arrivals_after MARK: the arrival lines after the first MARK.
-arrivals_after() { tail -n +$(($1 + 1)) "$arrivals"; }
+# The arrivals file is read by awk itself, never through a pipe an early
+# exit could break: MARK is the number of lines before those wanted.
 mark() { wc -l <"$arrivals"; }
 # arrived_to MARK CMD END: chunks of CMD after MARK reach stream position END.
 arrived_to() {
-  arrivals_after "$1" | awk -v cmd="$2" -v end="$3" '
-    $2 == cmd && $3 + $4 >= end { found = 1; exit } END { exit !found }'
+  awk -v mark="$1" -v cmd="$2" -v end="$3" '
+    NR > mark && $2 == cmd && $3 + $4 >= end { found = 1 } END { exit !found }' "$arrivals"
+}
+# first_arrival MARK CMD END: the time of the first chunk of CMD after MARK
+# that reaches END (0 for any getcache).
+first_arrival() {
+  awk -v mark="$1" -v cmd="$2" -v end="$3" '
+    NR > mark && $2 == cmd && $3 + $4 >= end && !found { found = $1 } END { print found }' "$arrivals"
 }
 wait_arrivals() { wait_for "$4" arrived_to "$1" "$2" "$3" || fail "the server did not get $2 chunks up to $3"; }
 
@@ -81,7 +88,7 @@ wait_arrivals() { wait_for "$4" arrived_to "$1" "$2" "$3" || fail "the server di
 # LARGEST MEDIAN_GAP_MS BACK_TO_BACK", BYTES those after the first arrival,
 # BACK_TO_BACK the share of gaps under 2 ms.
 chunk_stats() {
-  arrivals_after "$1" | awk '$2 == "broadcast"' | sort -n -k1,1 | awk "$awk_isort"'
+  awk -v mark="$1" 'NR > mark && $2 == "broadcast"' "$arrivals" | sort -n -k1,1 | awk "$awk_isort"'
     { if (n > 0) { gap[n] = ($1 - last) / 1e6; bytes += $4 } else first = $1
       if ($4 > largest) largest = $4
       last = $1; n++ }
@@ -97,7 +104,7 @@ chunk_stats() {
 # FROM and TO (ns; "-" for no bound), the milliseconds until a broadcast after
 # MARK held its last byte; prints "P50 P99 MAX COUNT".
 latencies() {
-  { arrivals_after "$2" | awk '$2 == "broadcast" { print "a", $1, $3 + $4 }'
+  { awk -v mark="$2" 'NR > mark && $2 == "broadcast" { print "a", $1, $3 + $4 }' "$arrivals"
     awk '{ print "w", $1, $2 }' "$1"; } | awk -v from="$3" -v to="$4" "$awk_isort"'
     $1 == "a" { at[++arrivals] = $2; end[arrivals] = $3; next }
     (from == "-" || $2 >= from) && (to == "-" || $2 <= to) { wrote[++records] = $2; upto[records] = $3 }
@@ -208,8 +215,8 @@ measure_replay() {
   wait_arrivals "$marked" broadcast "$last" 30
   stop_process "$viewer"
 
-  getcache=$(arrivals_after "$marked" | awk '$2 == "getcache" { print $1; exit }')
-  done=$(arrivals_after "$marked" | awk -v end="$replay_bytes" '$2 == "send" && $3 + $4 >= end { print $1; exit }')
+  getcache=$(first_arrival "$marked" getcache 0)
+  done=$(first_arrival "$marked" send "$replay_bytes")
   during=$(latencies "$run_dir/during" "$marked" "$getcache" "$done")
   local seconds=$(calc "($done - $getcache) / 1e9") ceiling
   ceiling=$(calc "$replay_bytes / $chunk * $pass")
@@ -235,7 +242,7 @@ measure_window() {
   (cd "$work" && XDG_CONFIG_HOME=$run_dir/config exec "$window") >"$run_dir/window.out" 2>&1 &
   pid=$!
   started "$pid"
-  if wait_for 60 eval "ss -Htnp state established '( dport = :4020 )' | grep -q 'pid=$pid,'"; then
+  if wait_for 60 eval "ss -Htnp state established '( dport = :4020 )' | grep 'pid=$pid,'"; then
     sleep 2
     idle "$pid" window window
   else

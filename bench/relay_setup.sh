@@ -21,6 +21,9 @@ relay_setup() {
   work=$(mktemp -d)
   pids=()
   trap relay_cleanup EXIT
+  # Under set -e a failing command ends the script; say which one.
+  set -o errtrace
+  trap 'echo "${BASH_SOURCE[0]##*/}: line $LINENO failed: $BASH_COMMAND" >&2' ERR
   export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime XDG_CACHE_HOME=$work/cache
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   "$root/scripts/make-certs.sh" "$work" >/dev/null 2>&1 || fail "openssl"
