@@ -233,10 +233,14 @@ measure_replay() {
   stop_process "$console_pid"
 }
 
-# The window connected to the server, idle, under Xvfb.
+# The window connected to the server, idle, under an Xvfb of its own (as the
+# window's test starts it).
 measure_window() {
   local window=$build/app/Veltrop pid
   [ -x "$window" ] || return 0
+  rm -f "$work/display"
+  start_xvfb
+  started "$xvfb_pid"
   mkdir -p "$run_dir/config/Quorvane"
   printf '[Comm]\nServer=localhost:4020\n' >"$run_dir/config/Quorvane/Veltrop.conf"
   (cd "$work" && XDG_CONFIG_HOME=$run_dir/config exec "$window") >"$run_dir/window.out" 2>&1 &
@@ -250,6 +254,7 @@ measure_window() {
     tail -n 20 "$run_dir/window.out" >&2
   fi
   stop_process "$pid"
+  stop_process "$xvfb_pid"
 }
 
 # The request builders against EVP_EncodeBlock and memcpy, in ns per input byte.
@@ -275,10 +280,6 @@ measure_builders() {
 
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores; $(uname -sr)"
 echo "code: $(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)"
-if [ -x "$build/app/Veltrop" ]; then
-  start_xvfb
-  started "$xvfb_pid"
-fi
 for run in $(seq "$runs"); do
   run_dir=$work/run$run
   mkdir -p "$run_dir"
