@@ -257,20 +257,23 @@ measure_window() {
   stop_process "$xvfb_pid"
 }
 
+# ns_per_byte JSON NAME: nanoseconds per input byte of one benchmark in
+# Google Benchmark's JSON output, from its bytes per second; NA without it.
+ns_per_byte() {
+  [ -s "$1" ] && jq -r --arg n "$2" '[.benchmarks[] | select(.name == $n) | 1e9 / .bytes_per_second][0] // "NA"' "$1" 2>/dev/null ||
+    echo NA
+}
+
 # The request builders against EVP_EncodeBlock and memcpy, in ns per input byte.
 measure_builders() {
-  local bench=$build/bench/veltrop_bench json=$run_dir/bench.json kind name value
+  local bench=$build/bench/veltrop_bench json=$run_dir/bench.json kind name
   : >"$json"
   [ -x "$bench" ] && "$bench" --benchmark_format=json --benchmark_min_time=0.2 \
     --benchmark_filter='^BM_(RequestGeneral|RequestFast|EvpEncodeBlock|Memcpy)/(random|ff)$' >"$json" 2>/dev/null || true
-  ns_per_byte() {
-    [ -s "$json" ] && jq -r --arg n "$1" '[.benchmarks[] | select(.name == $n) | 1e9 / .bytes_per_second][0] // "NA"' "$json" ||
-      echo NA
-  }
   for kind in random ff; do
     local fast general evp copy
-    fast=$(ns_per_byte "BM_RequestFast/$kind"); general=$(ns_per_byte "BM_RequestGeneral/$kind")
-    evp=$(ns_per_byte "BM_EvpEncodeBlock/$kind"); copy=$(ns_per_byte "BM_Memcpy/$kind")
+    fast=$(ns_per_byte "$json" "BM_RequestFast/$kind"); general=$(ns_per_byte "$json" "BM_RequestGeneral/$kind")
+    evp=$(ns_per_byte "$json" "BM_EvpEncodeBlock/$kind"); copy=$(ns_per_byte "$json" "BM_Memcpy/$kind")
     name=$([ "$kind" = ff ] && echo 0xFF || echo random)
     figure "fast-$kind" "request build (fast), $name, ns/B (vs EVP_EncodeBlock)" "$fast" "$evp" "$(calc "$fast / $evp")" "value<=3;ratio<=5"
     figure "general-$kind" "request build (general), $name, ns/B (vs EVP_EncodeBlock)" "$general" "$evp" "$(calc "$general / $evp")" ""
