@@ -149,7 +149,7 @@ idle() {
 
 # Throughput, request rate, arrival spacing and console CPU.
 measure_bulk() {
-  local out=$run_dir/bulk.out marked t0 c0 t1 c1 pass
+  local out=$run_dir/bulk.out marked t0 c0 t1 c1 pass count seconds bytes largest gap close2
   : >"$run_dir/feed"
   start_console "Bulk$run" "$run_dir/feed" "$out"
 
@@ -185,6 +185,7 @@ measure_bulk() {
 # A late joiner's replay with live records meanwhile, then the idle console.
 measure_replay() {
   local out=$run_dir/replay.out marked writer viewer reference during getcache done last pass
+  local p50 p99 max count r50 r99 rmax
   : >"$run_dir/feed"
   start_console "Replay$run" "$run_dir/feed" "$out"
   marked=$(mark)
