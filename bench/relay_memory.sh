@@ -10,39 +10,17 @@ set -euo pipefail
 build=$(realpath "$1")
 mib=${2:-1024}
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${VELTROP_NETNS:-}" ]; then
-  echo "run it inside scripts/in-netns.sh: the relay joins the LAN group" >&2
-  exit 2
-fi
+source "$root/bench/relay_setup.sh"
+relay_setup
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime XDG_CACHE_HOME=$work/cache
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-"$root/scripts/make-certs.sh" "$work" >/dev/null 2>&1
-echo bench-pw >"$work/password"
-
-"$build/tools/veltrop-server" --cert "$work/server.pem" --key "$work/server.key" >"$work/server.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 300); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
-
+start_server
 : >"$work/input.log"
-(cd "$work" && exec "$build/app/console/veltrop-console" --session Bench --file "$work/input.log" \
-  --password-file "$work/password") >"$work/relay.out" 2>&1 &
-relay=$!
-pids+=("$relay")
-for _ in $(seq 600); do grep -q 'Session status: Session .* opened' "$work/relay.out" && break; sleep 0.1; done
+start_console Bench "$work/input.log" "$work/relay.out"
+relay=$console_pid
 
 head -c $((16 << 20)) /dev/urandom >"$work/source"
 (for _ in $(seq $((mib / 16))); do cat "$work/source" >>"$work/input.log"; done) &
-pids+=($!)
+started $!
 
 total=$((mib / 16 * 16 << 20))
 memory() { awk '/^(VmRSS|VmHWM):/ { printf "%s %6.1f MiB  ", $1, $2 / 1024 }' "/proc/$1/status"; }
@@ -57,5 +35,5 @@ while ((sent < total && $(date +%s) - start < (total >> 20) + 120)); do
   printf '%4d s  sent %6d MiB  %5.1f MB/s  relay %s\n' "$elapsed" $((sent >> 20)) \
     "$(echo "$sent / 1000000 / $elapsed" | bc -l)" "$(memory "$relay")"
 done
-echo "session server: $(memory "${pids[0]}")"
+echo "session server: $(memory "$server_pid")"
 grep -a 'Stream cache' "$work/relay.out" || true

@@ -3,7 +3,7 @@
 //
 //   veltrop-server --cert server.pem --key server.key [--address A] [--port N]
 //                  [--idle-timeout S] [--max-connections N] [--max-per-address N]
-//                  [--max-queued-mib N]
+//                  [--max-queued-mib N] [--arrivals FILE]
 #include <chrono>
 #include <csignal>
 #include <exception>
@@ -32,7 +32,9 @@ int main(int argc, char** argv)
         ("max-per-address", tools::Number("max-per-address", config.maxPerAddress, 1, 65536),
          "connections held at once from one client address (default 32)")
         ("max-queued-mib", tools::Number("max-queued-mib", queuedMiB, 1, 1024),
-         "MiB of output queued for a client that does not read, past which it is closed (default 4)");
+         "MiB of output queued for a client that does not read, past which it is closed (default 4)")
+        ("arrivals", tools::po::value(&config.arrivalsFile),
+         "record the time, position and length of every stream chunk received in FILE");
     tools::po::variables_map vm;
     if (const auto status = tools::ReadCommandLine(argc, argv, "veltrop-server --cert FILE --key FILE [options]",
                                                    options, vm))

@@ -172,6 +172,8 @@ void SessionHub::broadcast(Session& session, const std::string& name, const Part
         reply(sender.connection, request, refusal::general, "stream too long");
         return;
     }
+    if (observer_)
+        observer_(Arrival{"broadcast", pos, bytes->size()});
     // Kept as the program keeps it: cut or padded to the chunk's position.
     session.stream.resize(pos);
     session.stream += *bytes;
@@ -198,6 +200,10 @@ void SessionHub::forward(Session& session, const std::string& name, const Partic
     TextMap data = request.data.value_or(TextMap{});
     data["licenseid"] = sender.id;
     if (!data.count("stream")) {
+        std::uint64_t cachePos = 0;
+        if (observer_ && DataOf(request, "msgtype") == "getcache" &&
+            ReadPosition(DataOf(request, "cachepos"), cachePos))
+            observer_(Arrival{"getcache", cachePos, 0});
         send_(to->connection, Compose("session_cmd", name, "send", std::move(data), 0));
         return;
     }
@@ -207,6 +213,8 @@ void SessionHub::forward(Session& session, const std::string& name, const Partic
         reply(sender.connection, request, refusal::general, "bad stream or streampos");
         return;
     }
+    if (observer_)
+        observer_(Arrival{"send", pos, bytes->size()});
     data.erase("stream");
     data.erase("streampos");
     for (const auto& text : StreamMessages(name, "send", data, pos, *bytes))

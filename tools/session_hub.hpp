@@ -27,6 +27,14 @@ using ConnectionId = std::uint64_t;
 // Makes the next message texts of a long reply on demand; none when it is done.
 using Producer = std::function<std::vector<std::string>()>;
 
+// A stream chunk a participant sent, or its request for the stream, as an
+// observer of the hub sees it.
+struct Arrival {
+    std::string cmd;           // "broadcast", "send" (a chunk for one member) or "getcache"
+    std::uint64_t pos = 0;     // the chunk's streampos, or the cachepos asked for
+    std::size_t length = 0;    // the chunk's decoded bytes; 0 for getcache
+};
+
 class SessionHub {
 public:
     // The longest session name accepted, and the longest stream kept.
@@ -47,6 +55,9 @@ public:
 
     // The connection is gone: it leaves every session it was in.
     void leaveAll(ConnectionId connection);
+
+    // Called for every well-formed chunk and getcache request, as it is handled.
+    void observeArrivals(std::function<void(const Arrival&)> observer) { observer_ = std::move(observer); }
 
 private:
     enum class Role { owner, provider, viewer };
@@ -84,6 +95,7 @@ private:
 
     std::function<void(ConnectionId, const std::string&)> send_;
     std::function<void(ConnectionId, Producer)> sendLater_;
+    std::function<void(const Arrival&)> observer_;  // may be empty
     std::map<std::string, Session> sessions_;
     std::uint64_t nextParticipant_ = 1;
     std::string runPrefix_;  // random per run, before each stream number

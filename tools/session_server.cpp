@@ -19,6 +19,10 @@ SessionServer::SessionServer(const SessionServerConfig& config)
                toConnection(to, [&](ServerConnection& connection) { connection.sendLater(std::move(producer)); });
            })
 {
+    if (!config.arrivalsFile.empty()) {
+        arrivals_ = std::make_unique<ArrivalLog>(config.arrivalsFile);
+        hub_.observeArrivals([this](const Arrival& arrival) { arrivals_->record(arrival); });
+    }
     acceptor_.start([this](std::shared_ptr<TlsStream> stream) { accepted(std::move(stream)); });
     thread_ = std::thread([this]() { io_.run(); });
 }

@@ -21,6 +21,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "tools/arrival_log.hpp"
 #include "tools/server_connection.hpp"
 #include "tools/session_hub.hpp"
 #include "tools/tls_acceptor.hpp"
@@ -35,6 +36,7 @@ struct SessionServerConfig {
     ConnectionLimits limits;
     std::size_t maxConnections = 256;
     std::size_t maxPerAddress = 32;
+    std::string arrivalsFile;  // where to record each chunk's arrival (ArrivalLog); empty: nowhere
 };
 
 class SessionServer {
@@ -73,6 +75,7 @@ private:
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
     TlsAcceptor acceptor_;
     SessionHub hub_;
+    std::unique_ptr<ArrivalLog> arrivals_;  // written on the server's thread only
     std::map<ConnectionId, Client> connections_;
     std::map<boost::asio::ip::address, std::size_t> perAddress_;  // connections from each address
     ConnectionId nextConnection_ = 1;

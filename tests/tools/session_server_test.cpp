@@ -1,13 +1,19 @@
 #include "tools/session_server.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "net/ssl_client.hpp"
 #include "tests/support/recording_owner.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/tools/participant.hpp"
 #include "tools/refusal.hpp"
@@ -291,6 +297,60 @@ TEST_F(SessionServerTest, LeavingParticipantsAreCleanedUp)
             ASSERT_EQ(probe.reply("session_check").status, 0) << "the session outlived its participants";
         }
     }
+}
+
+// With an arrivals file the server records, on the clock other programs read
+// as steady_clock, each chunk it takes and each getcache request, with their
+// positions and decoded lengths; refused chunks and other sends are left out.
+TEST(SessionServerArrivals, RecordsChunksAndStreamRequests)
+{
+    testsupport::TempDir dir;
+    tools::SessionServerConfig config = toolstest::ServerConfig();
+    config.arrivalsFile = dir.file("arrivals");
+    tools::SessionServer server(config);
+    Participant owner(server.port());
+    ASSERT_EQ(owner.open("s", "pw", "owner").status, 0);
+    Participant viewer(server.port());
+    ASSERT_EQ(viewer.open("s", "pw", "viewer", true).status, 0);
+
+    const auto now = []() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const std::int64_t before = now();
+    owner.broadcast("s", 0, "hello");
+    owner.request("session_cmd", "s", std::string("broadcast"), TextMap{{"stream", "!!"}, {"streampos", "5"}});
+    owner.sync();
+    viewer.request("session_cmd", "s", std::string("send"), TextMap{{"cachepos", "3"}, {"msgtype", "getcache"}});
+    viewer.request("session_cmd", "s", std::string("send"), TextMap{{"msgtype", "other"}});
+    viewer.sync();
+    owner.request("session_cmd", "s", std::string("send"),
+                  TextMap{{"licenseid", viewer.id}, {"stream", "YWJj"}, {"streampos", "3"}});
+    owner.sync();
+    const std::int64_t after = now();
+
+    std::ifstream in(config.arrivalsFile);
+    struct Line {
+        std::int64_t time;
+        std::string cmd;
+        std::uint64_t pos;
+        std::size_t length;
+    };
+    std::vector<Line> lines;
+    Line line;
+    while (in >> line.time >> line.cmd >> line.pos >> line.length)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::tuple<std::string, std::uint64_t, std::size_t>> expected{
+        {"broadcast", 0, 5}, {"getcache", 3, 0}, {"send", 3, 3}};
+    std::int64_t last = before;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(std::make_tuple(lines[i].cmd, lines[i].pos, lines[i].length), expected[i]) << "line " << i;
+        EXPECT_GE(lines[i].time, last) << "line " << i;
+        last = lines[i].time;
+    }
+    EXPECT_LE(last, after);
 }
 
 }  // namespace
