@@ -237,7 +237,7 @@ measure_replay() {
 # The window connected to the server, idle, under an Xvfb of its own (as the
 # window's test starts it).
 measure_window() {
-  local window=$build/app/Veltrop pid
+  local window=$build/app/veltrop pid
   [ -x "$window" ] || return 0
   rm -f "$work/display"
   start_xvfb
