@@ -11,12 +11,15 @@
 // session every 250 ms; the worker's wake-up drains the server's replies into
 // HandleConnectionStatus and HandleSessionReply.
 //
-// Live input and stream replays share "main2back": each tick the input pump
-// goes first and may fill the queue to its 128 messages; replays then follow,
-// one getcache after the other in the order they came, each answered in
-// full, but only while fewer than kReplayQueueLimit messages wait, so live
-// input never queues behind more than a short refill. A replay that does not
-// fit now goes on at the next tick where it stopped.
+// Live input and stream replays share "main2back" and its 128 places, but
+// replays wait in its background lane, which the worker serves only when no
+// other request waits: live input and session requests never queue behind a
+// replay. Each tick the input pump goes first and may fill the queue; replays
+// then follow, one getcache after the other in the order they came, each
+// answered in full, while fewer than kReplayQueueLimit of their requests
+// wait. A replay that does not fit now goes on at the next tick where it
+// stopped. Start and Stop drop the replays still pending or queued, so none
+// of them reaches the server after the session is left.
 #pragma once
 
 #include "app/app_settings.hpp"
@@ -52,13 +55,13 @@ public:
     static constexpr unsigned kWakeMessage = ui::kUserMessage + 1;
     static constexpr int kPumpTimer = 1;
     static constexpr int kPumpPeriodMs = 250;
-    // Replays stop adding to "main2back" once this many requests wait. The
-    // worker forwards one request per pass of about 10 ms, some 25 between
-    // two ticks, and replays are refilled only at ticks: 32 keep the link
-    // busy through a tick that comes up to about 70 ms late, while a live
-    // chunk queued at a tick waits behind only what is left of the last
-    // refill (some 7 requests, 70 ms) instead of up to a second.
-    static constexpr std::size_t kReplayQueueLimit = 32;
+    // Replays stop adding to the background lane once this many of their
+    // requests wait there. The worker forwards one request per pass of about
+    // 10 ms, some 25 between two ticks, and replays are refilled only at
+    // ticks: 64 keep the link busy through a tick that comes up to about
+    // 390 ms late, and leave the input pump at least 64 places, more than
+    // the worker takes in a tick.
+    static constexpr std::size_t kReplayQueueLimit = 64;
     // Getcache requests answered one after the other; one that arrives while
     // this many wait is dropped (and logged), so a participant that keeps
     // asking cannot make the window hold requests without bound.
@@ -146,6 +149,8 @@ private:
     void SendPending();
     void SendReplays();
     void StartReplay(const std::u16string& sender, std::int64_t from);
+    // Forgets the pending replays and drops their queued requests.
+    void DropReplays();
     void StoreBroadcast(const ArgMap& args);
     void ShowUsers(const ArgMap& args);
     std::u16string SessionName() const;

@@ -86,7 +86,7 @@ void CVeltropDlg::OnStart()
     SetInputStatus(opened ? "input opened" : "input error.");
     m_strPending.clear();
     m_cache.clear();
-    m_replays.clear();
+    DropReplays();
     m_nBytesReceived = 0;
     window().setText(IDC_BYTES_RECEIVED, "");
     window().setText(IDC_TRANSFERRED, "");
@@ -96,6 +96,8 @@ void CVeltropDlg::OnStart()
 
 void CVeltropDlg::OnStop()
 {
+    // Replay chunks queued now would reach the server after the disconnect.
+    DropReplays();
     SessionDisconnect(*m_pWorker, SessionName());
     SetSessionStatus("Session disconnected");
     if (m_pComm)
@@ -110,8 +112,15 @@ void CVeltropDlg::OnRemove()
         return;
     if (window().itemText(IDC_USERS, selected).find("(host)") != std::string::npos)
         return;
-    const ArgMap data{{keys::licenseid, m_userIds[selected]}};
-    SessionCmd(data, *m_pWorker, SessionName(), cmds::revoke);
+    const std::u16string& removed = m_userIds[selected];
+    const ArgMap data{{keys::licenseid, removed}};
+    if (!QueueSessionCmd(data, *m_pWorker, SessionName(), cmds::revoke))
+        return;
+    // What is still to be replayed to that participant is not built; the
+    // requests already queued for them follow the revoke.
+    m_replays.erase(std::remove_if(m_replays.begin(), m_replays.end(),
+                                   [&](const Replay& r) { return r.sender == removed; }),
+                    m_replays.end());
 }
 
 void CVeltropDlg::OnShowPassword()

@@ -95,7 +95,8 @@ void CVeltropDlg::SendReplays()
             m_replays.pop_front();
             continue;
         }
-        if (!m_pWorker->connected || m_pWorker->QueuedRequests() >= kReplayQueueLimit)
+        if (!m_pWorker->connected || m_pWorker->QueuedRequests(TextQueue::Lane::background) >= kReplayQueueLimit ||
+            m_pWorker->QueuedRequests() >= TextQueue::capacity)
             return;
 
         m_replayBuffer.resize(maxChunkBytes);
@@ -117,8 +118,17 @@ void CVeltropDlg::SendReplays()
             m_replays.pop_front();
             continue;
         }
-        if (!QueueRequest(request.Text(rest.substr(0, n)), *m_pWorker))
+        if (!QueueRequest(request.Text(rest.substr(0, n)), *m_pWorker, TextQueue::Lane::background))
             return;
         replay.pos += n;
     }
+}
+
+void CVeltropDlg::DropReplays()
+{
+    const std::size_t queued = m_pWorker->DropQueued(TextQueue::Lane::background);
+    if (queued > 0 || !m_replays.empty())
+        Log("Stream replays dropped: " + std::to_string(m_replays.size()) + " pending, " + std::to_string(queued) +
+            " requests queued");
+    m_replays.clear();
 }

@@ -27,9 +27,12 @@
 # - the request builders, from veltrop_bench (missing ones are reported).
 #
 # usage: scripts/in-netns.sh bench/relay_bench.sh BUILD_DIR [RUNS]  (default 3)
+# RELAY_BENCH_ONLY, a comma-separated list of bulk, replay, window and
+# builders, runs only those parts (all when unset).
 set -euo pipefail
 build=$(realpath "$1")
 runs=${2:-3}
+only=${RELAY_BENCH_ONLY:-bulk,replay,window,builders}
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 BUILD_DIR [RUNS]" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/relay_setup.sh"
@@ -58,6 +61,9 @@ calc() { if [[ "$*" == *NA* ]]; then echo NA; else awk "BEGIN { printf \"%.6g\",
 # thousand values at most here), put before the awk programs that need it.
 awk_isort='function isort(a, n,    i, j, v) {
   for (i = 2; i <= n; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v } }'
+
+# part NAME: whether this run measures that part.
+part() { [[ ",$only," == *",$1,"* ]]; }
 
 now() { echo "$EPOCHREALTIME"; }
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
@@ -294,11 +300,11 @@ for run in $(seq "$runs"); do
   quiet=$(awk '{ print $1 / 1e3 }' "$run_dir/quiet")
   figure quiet "pass time with nothing relaying, ms (a 10 ms sleep)" "$quiet" 10 "$(calc "$quiet / 10")" ""
   start_server --arrivals "$arrivals"
-  measure_bulk
-  measure_replay
-  measure_window
+  if part bulk; then measure_bulk; fi
+  if part replay; then measure_replay; fi
+  if part window; then measure_window; fi
   stop_process "$server_pid"
-  measure_builders
+  if part builders; then measure_builders; fi
   rm -f "$run_dir/feed"
   echo "run $run of $runs done" >&2
 done

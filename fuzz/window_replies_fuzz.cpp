@@ -519,6 +519,9 @@ private:
         if (expected) {
             Require(requests[0].cmd == std::optional<std::string>("revoke"), "Remove is not a revoke");
             Require(tools::DataOf(requests[0], "licenseid") == Utf8OfBytes(*expected), "Remove names another user");
+            // The window gives up what it still had to replay to them.
+            for (auto& [asker, replay] : model_.replays)
+                replay.cut = replay.cut || Utf8OfBytes(asker) == Utf8OfBytes(*expected);
         }
     }
 

@@ -12,9 +12,9 @@ bool QueueSessionMessage(const std::u16string* cmd, const ArgMap* data, SocketTh
     return QueueRequest(SessionRequestText(cmd, data, func, session), worker);
 }
 
-bool QueueRequest(std::string text, SocketThread& worker)
+bool QueueRequest(std::string text, SocketThread& worker, TextQueue::Lane lane)
 {
-    if (worker.SendToWorker(std::move(text)))
+    if (worker.SendToWorker(std::move(text), lane))
         return true;
     Log("Failed to send session message");
     return false;

@@ -31,7 +31,7 @@ bool SessionOpen(int flags, SocketThread& worker, const std::u16string& session,
 
 // Queues a request text already built (a StreamRequest's), with the same log
 // line when it cannot be queued.
-bool QueueRequest(std::string text, SocketThread& worker);
+bool QueueRequest(std::string text, SocketThread& worker, TextQueue::Lane lane = TextQueue::Lane::ordinary);
 
 // One session command with its arguments.
 bool QueueSessionCmd(const ArgMap& data, SocketThread& worker, const std::u16string& session,

@@ -97,7 +97,7 @@ bool SocketThread::IsOnLanServer() const
     return !lanListener.heardAddress.empty() && host == lanListener.heardAddress;
 }
 
-bool SocketThread::SendToWorker(std::string text)
+bool SocketThread::SendToWorker(std::string text, TextQueue::Lane lane)
 {
     if (!connected || !windowMain2back)
         return false;
@@ -111,12 +111,22 @@ bool SocketThread::SendToWorker(std::string text)
     }
     // The window thread is the only producer and room was just seen, so
     // this send never waits.
-    return windowMain2back->send(std::move(text));
+    return windowMain2back->send(std::move(text), lane);
 }
 
 std::size_t SocketThread::QueuedRequests() const
 {
     return windowMain2back ? windowMain2back->waiting() : 0;
+}
+
+std::size_t SocketThread::QueuedRequests(TextQueue::Lane lane) const
+{
+    return windowMain2back ? windowMain2back->waiting(lane) : 0;
+}
+
+std::size_t SocketThread::DropQueued(TextQueue::Lane lane)
+{
+    return windowMain2back ? windowMain2back->discard(lane) : 0;
 }
 
 void SocketThread::DrainReplies()

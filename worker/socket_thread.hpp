@@ -109,14 +109,19 @@ public:
     // than once.
     void Stop();
 
-    // Queues one request for the worker. False, with nothing sent, when not
-    // connected, before Start, for a text longer than TextQueue::maxText, or
-    // when TextQueue::capacity requests already wait. The text is moved into
-    // the queue, not copied.
-    bool SendToWorker(std::string text);
-    // Requests waiting in "main2back" (0 before Start); the input pump checks
-    // this before it builds a chunk.
+    // Queues one request for the worker, in the background lane for what
+    // may wait behind every other request (stream replays). False, with
+    // nothing sent, when not connected, before Start, for a text longer than
+    // TextQueue::maxText, or when TextQueue::capacity requests already wait
+    // in both lanes. The text is moved into the queue, not copied.
+    bool SendToWorker(std::string text, TextQueue::Lane lane = TextQueue::Lane::ordinary);
+    // Requests waiting in "main2back", in both lanes or in one (0 before
+    // Start); the input pump and the replays check this before they build a
+    // chunk.
     std::size_t QueuedRequests() const;
+    std::size_t QueuedRequests(TextQueue::Lane lane) const;
+    // Drops the requests still waiting in one lane; returns how many.
+    std::size_t DropQueued(TextQueue::Lane lane);
 
     // Calls replyHandler once per message waiting in "back2main" until none
     // waits (returns at once when there is no handler).
@@ -147,8 +152,8 @@ public:
     // Whether a request waits on the worker's "main2back" (false before
     // OpenWorkerQueues).
     bool RequestWaiting() const;
-    // Takes the next waiting request off the worker's "main2back"; false when
-    // none waits.
+    // Takes the next waiting request off the worker's "main2back" (the
+    // ordinary lane first); false when none waits.
     bool TakeRequest(std::string& text);
     // Hands a text to the window: blocks while "back2main" is full, then
     // calls WakeWindow. A text longer than TextQueue::maxText throws

@@ -11,10 +11,18 @@
 // The queue behind every handle of one name.
 class TextChannel {
 public:
-    std::mutex mutex;                  // guards texts
+    std::mutex mutex;                  // guards both lanes
     std::condition_variable notFull;   // a text was taken
     std::condition_variable notEmpty;  // a text was added
-    std::deque<std::string> texts;     // at most TextQueue::capacity, oldest first
+    // Oldest first; together at most TextQueue::capacity texts.
+    std::deque<std::string> ordinary;
+    std::deque<std::string> background;
+
+    std::deque<std::string>& lane(TextQueue::Lane which)
+    {
+        return which == TextQueue::Lane::ordinary ? ordinary : background;
+    }
+    std::size_t size() const { return ordinary.size() + background.size(); }
 };
 
 namespace {
@@ -35,7 +43,8 @@ Registry& TheRegistry()
 // Queues the text, cut at its first NUL, once there is room: waiting for as
 // long as it takes, or at most `wait` when one is given. False, with nothing
 // queued, for a text too long or when no room came in time.
-bool Put(TextChannel& channel, std::string text, std::optional<std::chrono::milliseconds> wait)
+bool Put(TextChannel& channel, std::string text, TextQueue::Lane lane,
+         std::optional<std::chrono::milliseconds> wait)
 {
     if (text.size() > TextQueue::maxText)
         return false;
@@ -43,12 +52,12 @@ bool Put(TextChannel& channel, std::string text, std::optional<std::chrono::mill
     if (nul != std::string::npos)
         text.resize(nul);
     std::unique_lock<std::mutex> lock(channel.mutex);
-    const auto hasRoom = [&channel] { return channel.texts.size() < TextQueue::capacity; };
+    const auto hasRoom = [&channel] { return channel.size() < TextQueue::capacity; };
     if (!wait)
         channel.notFull.wait(lock, hasRoom);
     else if (!channel.notFull.wait_for(lock, *wait, hasRoom))
         return false;
-    channel.texts.push_back(std::move(text));
+    channel.lane(lane).push_back(std::move(text));
     lock.unlock();
     channel.notEmpty.notify_one();
     return true;
@@ -90,26 +99,44 @@ bool TextQueue::Remove(const char* name)
 std::size_t TextQueue::waiting() const
 {
     std::lock_guard<std::mutex> lock(channel_->mutex);
-    return channel_->texts.size();
+    return channel_->size();
 }
 
-bool TextQueue::send(std::string text)
+std::size_t TextQueue::waiting(Lane lane) const
 {
-    return Put(*channel_, std::move(text), std::nullopt);
+    std::lock_guard<std::mutex> lock(channel_->mutex);
+    return channel_->lane(lane).size();
+}
+
+bool TextQueue::send(std::string text, Lane lane)
+{
+    return Put(*channel_, std::move(text), lane, std::nullopt);
 }
 
 bool TextQueue::sendWithin(const std::string& text, std::chrono::milliseconds wait)
 {
-    return Put(*channel_, text, wait);
+    return Put(*channel_, text, Lane::ordinary, wait);
 }
 
 std::string TextQueue::receive()
 {
     std::unique_lock<std::mutex> lock(channel_->mutex);
-    channel_->notEmpty.wait(lock, [this] { return !channel_->texts.empty(); });
-    std::string text = std::move(channel_->texts.front());
-    channel_->texts.pop_front();
+    channel_->notEmpty.wait(lock, [this] { return channel_->size() > 0; });
+    std::deque<std::string>& lane = channel_->ordinary.empty() ? channel_->background : channel_->ordinary;
+    std::string text = std::move(lane.front());
+    lane.pop_front();
     lock.unlock();
     channel_->notFull.notify_one();
     return text;
+}
+
+std::size_t TextQueue::discard(Lane lane)
+{
+    std::unique_lock<std::mutex> lock(channel_->mutex);
+    std::deque<std::string>& texts = channel_->lane(lane);
+    const std::size_t dropped = texts.size();
+    texts.clear();
+    lock.unlock();
+    channel_->notFull.notify_all();
+    return dropped;
 }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -204,36 +205,37 @@ TEST_F(PumpTest, GetcacheReplays)
 }
 
 // A replay of 10 MB is paced: it never holds more than the replay limit in
-// the queue, goes on at each tick where it stopped, live input read at a
-// tick is queued ahead of that tick's refill, and the replay arrives
-// complete and in order.
+// the background lane, goes on at each tick where it stopped, live input read
+// at a tick goes ahead of every replay request still queued, and the replay
+// arrives complete and in order.
 TEST_F(PumpTest, LongReplayIsPacedAndComplete)
 {
+    using Lane = TextQueue::Lane;
     Run([&](HeadlessWindow& w) {
         StartSession(w);
         const std::string cache = Pattern(10 << 20, 7);
         SetCache(cache);
 
         Getcache(w, "p7", "0");
+        EXPECT_EQ(CVeltropDlg::kReplayQueueLimit, worker().QueuedRequests(Lane::background));
         EXPECT_EQ(CVeltropDlg::kReplayQueueLimit, worker().QueuedRequests());
         // The worker forwards some of them before the tick that finds input.
-        const std::size_t forwarded = 25;
         std::vector<Request> replay;
         std::string text;
-        for (std::size_t i = 0; i < forwarded && worker().TakeRequest(text); ++i)
+        for (std::size_t i = 0; i < 25 && worker().TakeRequest(text); ++i)
             replay.push_back(apptest::ParseRequest(text));
         Append(input, "live");
         w.fireTimer(1);
 
+        EXPECT_EQ(CVeltropDlg::kReplayQueueLimit, worker().QueuedRequests(Lane::background));
         std::vector<Request> queued = TakeRequests();
-        ASSERT_EQ(CVeltropDlg::kReplayQueueLimit, queued.size());
-        const Request live = queued.at(CVeltropDlg::kReplayQueueLimit - forwarded);
-        EXPECT_EQ("broadcast", live.cmd);
-        EXPECT_EQ("live", live.stream());
-        EXPECT_EQ(static_cast<long long>(cache.size()), live.streampos());
-        for (Request& r : queued) {
-            if (r.cmd == "send")
-                replay.push_back(std::move(r));
+        ASSERT_EQ(CVeltropDlg::kReplayQueueLimit + 1, queued.size());
+        EXPECT_EQ("broadcast", queued[0].cmd);
+        EXPECT_EQ("live", queued[0].stream());
+        EXPECT_EQ(static_cast<long long>(cache.size()), queued[0].streampos());
+        for (std::size_t i = 1; i < queued.size(); ++i) {
+            EXPECT_EQ("send", queued[i].cmd);
+            replay.push_back(std::move(queued[i]));
         }
 
         for (int tick = 0; tick < 1000; ++tick) {
@@ -245,6 +247,67 @@ TEST_F(PumpTest, LongReplayIsPacedAndComplete)
             replay.insert(replay.end(), batch.begin(), batch.end());
         }
         ExpectStream(replay, 0, cache);
+    });
+}
+
+// The 128 places cover both lanes: a replay takes only the places other
+// requests leave, and the input pump may fill what the replay left.
+TEST_F(PumpTest, ReplaysShareTheQueueBound)
+{
+    using Lane = TextQueue::Lane;
+    testsupport::LogCapture log;
+    Run([&](HeadlessWindow& w) {
+        StartSession(w);
+        SetCache(Pattern(4 << 20, 3));
+        const std::size_t fillers = TextQueue::capacity - 8;
+        for (std::size_t i = 0; i < fillers; ++i)
+            ASSERT_TRUE(worker().SendToWorker("{}"));
+        Getcache(w, "p7", "0");
+        EXPECT_EQ(TextQueue::capacity, worker().QueuedRequests());
+        EXPECT_EQ(8u, worker().QueuedRequests(Lane::background));
+        EXPECT_FALSE(log.contains("send buffer full"));
+
+        // The worker takes the fillers; the next tick brings the replay up to
+        // its limit, and live input (a tick reads at most 1 MiB, 32 chunks)
+        // takes the places beyond it.
+        std::string text;
+        for (std::size_t i = 0; i < fillers; ++i)
+            ASSERT_TRUE(worker().TakeRequest(text));
+        Append(input, Pattern(100 * 32768, 4));
+        w.fireTimer(1);
+        w.fireTimer(1);
+        EXPECT_EQ(TextQueue::capacity, worker().QueuedRequests());
+        EXPECT_EQ(CVeltropDlg::kReplayQueueLimit, worker().QueuedRequests(Lane::background));
+    });
+}
+
+// Stop and Start drop the replays still pending and their queued requests:
+// none reaches the server after the disconnect or in the new session, nor do
+// later ticks send any.
+TEST_F(PumpTest, StopAndStartDropQueuedReplays)
+{
+    testsupport::LogCapture log;
+    Run([&](HeadlessWindow& w) {
+        StartSession(w);
+        struct Case {
+            const char* command;
+            std::function<void()> press;
+            const char* request;
+        };
+        for (const Case& c : {Case{"Stop", [&] { w.click(IDC_STOP); }, "session_disconnect"},
+                              Case{"Start", [&] { StartWithFile(w, input); }, "session_check"}}) {
+            SetCache(Pattern(4 << 20, 5));
+            Getcache(w, "p7", "0");
+            Getcache(w, "SESSION_OWNER", "0");
+            ASSERT_EQ(CVeltropDlg::kReplayQueueLimit, worker().QueuedRequests()) << c.command;
+            c.press();
+            std::vector<Request> requests = TakeRequests();
+            ASSERT_EQ(1u, requests.size()) << c.command;
+            EXPECT_EQ(c.request, requests[0].func) << c.command;
+            w.fireTimer(1);
+            EXPECT_TRUE(TakeRequests().empty()) << c.command;
+        }
+        EXPECT_EQ(2, log.count("Stream replays dropped: 2 pending, 64 requests queued"));
     });
 }
 

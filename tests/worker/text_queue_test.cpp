@@ -81,6 +81,41 @@ TEST_F(TextQueueTest, FullQueueHoldsSendersBack)
     EXPECT_EQ(0u, queue->waiting());
 }
 
+// The background lane is served only while the ordinary lane is empty, each
+// lane in its own order, whenever its texts came; both lanes share the
+// capacity, and discarding one lane frees its places and leaves the other.
+TEST_F(TextQueueTest, BackgroundLaneWaitsForTheOrdinaryOne)
+{
+    using Lane = TextQueue::Lane;
+    auto queue = TextQueue::Create(kName);
+    auto worker = TextQueue::Open(kName);
+    ASSERT_TRUE(queue->send("b1", Lane::background));
+    ASSERT_TRUE(queue->send("o1"));
+    ASSERT_TRUE(queue->send("b2", Lane::background));
+    ASSERT_TRUE(queue->send("o2", Lane::ordinary));
+    EXPECT_EQ(4u, worker->waiting());
+    EXPECT_EQ(2u, worker->waiting(Lane::background));
+    EXPECT_EQ("o1", worker->receive());
+    EXPECT_EQ("o2", worker->receive());
+    EXPECT_EQ("b1", worker->receive());
+    // An ordinary text that comes now still goes ahead of the waiting one.
+    ASSERT_TRUE(queue->send("o3"));
+    EXPECT_EQ("o3", worker->receive());
+    EXPECT_EQ("b2", worker->receive());
+
+    for (std::size_t i = 0; i + 1 < TextQueue::capacity; ++i)
+        ASSERT_TRUE(queue->send("r" + std::to_string(i), Lane::background));
+    ASSERT_TRUE(queue->sendWithin("live", std::chrono::milliseconds(0)));
+    EXPECT_FALSE(queue->sendWithin("no room", std::chrono::milliseconds(0)));
+    EXPECT_EQ(TextQueue::capacity - 1, queue->discard(Lane::background));
+    EXPECT_EQ(0u, queue->discard(Lane::background));
+    EXPECT_EQ(1u, queue->waiting());
+    ASSERT_TRUE(queue->sendWithin("after", std::chrono::milliseconds(0)));
+    EXPECT_EQ("live", worker->receive());
+    EXPECT_EQ("after", worker->receive());
+    EXPECT_EQ(0u, worker->waiting());
+}
+
 // Too long for one message: refused by both sends, even with room.
 TEST_F(TextQueueTest, OversizedTextIsRefused)
 {
