@@ -57,6 +57,10 @@ void SocketThread::Prepare(const std::string& server, const std::string& certifi
 
 void SocketThread::Stop()
 {
+    // connection_stop is the last request the server gets: what waits in
+    // the background lane would follow it, so it is not sent at all.
+    if (windowMain2back)
+        windowMain2back->discard(TextQueue::Lane::background);
     if (connected)
         SendToWorker(BuildRequest(nullptr, funcs::connectionStop, nullptr));
 

@@ -98,8 +98,9 @@ public:
     // file only. Lets the window side be driven against a stand-in worker.
     void Prepare(const std::string& server, const std::string& certificateFile);
 
-    // Queues connection_stop when connected, asks the worker to end and waits
-    // for it at most stopWait. A worker still busy then (connected: it is
+    // Drops the requests of the background lane and queues connection_stop
+    // when connected, so it is the last request sent; asks the worker to end
+    // and waits for it at most stopWait. A worker still busy then (connected: it is
     // flushing to a silent server) is logged "Thread did not shut down
     // correctly" and connected is cleared. A worker that has not ended by
     // then has its connection cut, and the thread is joined in every case:

@@ -136,6 +136,21 @@ TEST_F(QueuesTest, StartSplitsTheServerText)
     EXPECT_EQ("1", worker.port);
 }
 
+// Stop drops the background lane and queues connection_stop behind the
+// ordinary requests, so it is the last request the worker takes.
+TEST_F(QueuesTest, StopLeavesConnectionStopLast)
+{
+    auto worker = Started();
+    ASSERT_TRUE(worker->SendToWorker("replay", TextQueue::Lane::background));
+    ASSERT_TRUE(worker->SendToWorker("live"));
+    worker->Stop();
+    std::vector<std::string> taken;
+    std::string text;
+    while (worker->TakeRequest(text))
+        taken.push_back(text);
+    EXPECT_EQ((std::vector<std::string>{"live", "{\"func\":\"connection_stop\"}"}), taken);
+}
+
 // A connected worker object ignores Start: the queues and the old server stay.
 TEST_F(QueuesTest, StartWhileConnectedChangesNothing)
 {
