@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -308,6 +309,37 @@ TEST_F(PumpTest, StopAndStartDropQueuedReplays)
             EXPECT_TRUE(TakeRequests().empty()) << c.command;
         }
         EXPECT_EQ(2, log.count("Stream replays dropped: 2 pending, 64 requests queued"));
+    });
+}
+
+// Remove revokes a participant ahead of every queued replay request and
+// ends what was still to be replayed to them; other replays go on in full.
+TEST_F(PumpTest, RemoveEndsTheParticipantsReplay)
+{
+    Run([&](HeadlessWindow& w) {
+        StartSession(w);
+        const std::string cache = Pattern(4 << 20, 11);
+        SetCache(cache);
+        Reply(w, R"({"func":"session_cmd","cmd":"users","status":0,"data":{"p7":"seven","p8":"eight"}})");
+        Getcache(w, "p7", "0");
+        Getcache(w, "p8", "0");
+        w.select(IDC_USERS, 0);
+        w.click(IDC_REMOVE);
+
+        std::map<std::string, std::vector<Request>> sent;
+        std::vector<Request> requests = TakeRequests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ("revoke", requests[0].cmd);
+        for (int tick = 0; tick < 100 && !requests.empty(); ++tick) {
+            for (Request& r : requests)
+                if (r.cmd == "send")
+                    sent[r.data.at("licenseid")].push_back(std::move(r));
+            w.fireTimer(1);
+            requests = TakeRequests();
+        }
+        ASSERT_EQ(CVeltropDlg::kReplayQueueLimit, sent["p7"].size());
+        ExpectStream(sent["p7"], 0, cache.substr(0, sent["p7"].back().streampos() + sent["p7"].back().stream().size()));
+        ExpectStream(sent["p8"], 0, cache);
     });
 }
 
