@@ -17,10 +17,12 @@
 #   arrival to the last, the spacing of arrivals, and the console's CPU
 #   (utime + stime from /proc) from the append to the last arrival;
 # - a late joiner's replay of a 10 MiB session, from its getcache request to
-#   the chunk that completes 10 MiB, against 320 passes; meanwhile small
-#   marked records are appended to the feed every 50 ms and their latency
-#   from the write to the arrival at the server is taken, against the same
-#   records without a replay;
+#   the chunk that completes 10 MiB, against one pass for each of its 320
+#   chunks and for each live chunk that arrived meanwhile (the worker
+#   forwards one request per pass, whatever it is); meanwhile small marked
+#   records are appended to the feed every 50 ms and their latency from the
+#   write to the arrival at the server is taken, against the same records
+#   without a replay;
 # - the console and the window, connected with no input, for 20 s: context
 #   switches of all threads per second and CPU, against the design's 100
 #   worker passes and 4 timer ticks a second;
@@ -225,9 +227,12 @@ measure_replay() {
   getcache=$(first_arrival "$marked" getcache 0)
   done=$(first_arrival "$marked" send "$replay_bytes")
   during=$(latencies "$run_dir/during" "$marked" "$getcache" "$done")
-  local seconds=$(calc "($done - $getcache) / 1e9") ceiling
-  ceiling=$(calc "$replay_bytes / $chunk * $pass")
-  figure replay "late joiner's replay of 10 MiB, s (vs ceiling)" "$seconds" "$ceiling" "$(calc "$ceiling / $seconds")" "ratio>=0.95"
+  local seconds=$(calc "($done - $getcache) / 1e9") ceiling live
+  live=$(awk -v mark="$marked" -v from="$getcache" -v to="$done" '
+    NR > mark && $2 == "broadcast" && $1 > from && $1 < to { n++ } END { print n + 0 }' "$arrivals")
+  ceiling=$(calc "($replay_bytes / $chunk + $live) * $pass")
+  figure replay "late joiner's replay of 10 MiB, s (vs ceiling: a pass per chunk, live ones too)" "$seconds" "$ceiling" "$(calc "$ceiling / $seconds")" "ratio>=0.95"
+  figure replaylive "live chunks forwarded during the replay" "$live" NA NA ""
   read -r p50 p99 max count <<<"$during"
   read -r r50 r99 rmax _ <<<"$reference"
   figure lat50 "live latency during replay, p50 ms (vs no replay)" "$p50" "$r50" "$(calc "$p50 / $r50")" ""
