@@ -233,6 +233,10 @@ measure_replay() {
   ceiling=$(calc "($replay_bytes / $chunk + $live) * $pass")
   figure replay "late joiner's replay of 10 MiB, s (vs ceiling: a pass per chunk, live ones too)" "$seconds" "$ceiling" "$(calc "$ceiling / $seconds")" "ratio>=0.95"
   figure replaylive "live chunks forwarded during the replay" "$live" NA NA ""
+  local first
+  first=$(first_arrival "$marked" send 1)
+  figure replaystart "replay start-up: getcache to its first chunk, ms (vs pass)" "$(calc "($first - $getcache) / 1e6")" \
+    "$(calc "$pass * 1000")" "$(calc "($first - $getcache) / 1e6 / ($pass * 1000)")" ""
   read -r p50 p99 max count <<<"$during"
   read -r r50 r99 rmax _ <<<"$reference"
   figure lat50 "live latency during replay, p50 ms (vs no replay)" "$p50" "$r50" "$(calc "$p50 / $r50")" ""
