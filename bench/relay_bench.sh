@@ -22,7 +22,8 @@
 #   forwards one request per pass, whatever it is); meanwhile small marked
 #   records are appended to the feed every 50 ms and their latency from the
 #   write to the arrival at the server is taken, against the same records
-#   without a replay;
+#   without a replay; and the replay's start-up, from the getcache to its
+#   first chunk, in passes;
 # - the console and the window, connected with no input, for 20 s: context
 #   switches of all threads per second and CPU, against the design's 100
 #   worker passes and 4 timer ticks a second;
@@ -227,13 +228,12 @@ measure_replay() {
   getcache=$(first_arrival "$marked" getcache 0)
   done=$(first_arrival "$marked" send "$replay_bytes")
   during=$(latencies "$run_dir/during" "$marked" "$getcache" "$done")
-  local seconds=$(calc "($done - $getcache) / 1e9") ceiling live
+  local seconds=$(calc "($done - $getcache) / 1e9") ceiling live first
   live=$(awk -v mark="$marked" -v from="$getcache" -v to="$done" '
     NR > mark && $2 == "broadcast" && $1 > from && $1 < to { n++ } END { print n + 0 }' "$arrivals")
   ceiling=$(calc "($replay_bytes / $chunk + $live) * $pass")
   figure replay "late joiner's replay of 10 MiB, s (vs ceiling: a pass per chunk, live ones too)" "$seconds" "$ceiling" "$(calc "$ceiling / $seconds")" "ratio>=0.95"
   figure replaylive "live chunks forwarded during the replay" "$live" NA NA ""
-  local first
   first=$(first_arrival "$marked" send 1)
   figure replaystart "replay start-up: getcache to its first chunk, ms (vs pass)" "$(calc "($first - $getcache) / 1e6")" \
     "$(calc "$pass * 1000")" "$(calc "($first - $getcache) / 1e6 / ($pass * 1000)")" ""
