@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -213,8 +214,9 @@ TEST_F(SessionTest, TenMegabyteReplayArrivesComplete)
 }
 
 // Closing in the middle of a long replay ends the program normally: what
-// reached the server is an in-order prefix of the stream, and closing still
-// says session_disconnect and connection_stop. The peer holds the replay up
+// reached the server is an in-order prefix of the stream, no replay chunk
+// follows the session's disconnect, and closing still says
+// session_disconnect and connection_stop. The peer holds the replay up
 // while the window closes; socket buffers and the queue take far less than
 // the 32 MB of the stream.
 TEST_F(SessionTest, ClosingMidReplay)
@@ -235,7 +237,11 @@ TEST_F(SessionTest, ClosingMidReplay)
         next += r.stream().size();
     }
     EXPECT_LT(next, cache.size());
-    EXPECT_EQ("connection_stop", Received().back().func);
+    const std::vector<Request>& received = Received();
+    const auto disconnect = std::find_if(received.begin(), received.end(),
+                                         [](const Request& r) { return r.func == "session_disconnect"; });
+    EXPECT_TRUE(std::none_of(disconnect, received.end(), [](const Request& r) { return r.cmd == "send"; }));
+    EXPECT_EQ("connection_stop", received.back().func);
     EXPECT_EQ(2u, Matching([](const Request& r) { return r.func == "session_disconnect"; }).size());
 }
 
