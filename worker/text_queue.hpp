@@ -8,8 +8,9 @@
 // message of `messageSize` bytes is a text and its terminating NUL), in two
 // lanes, as a message queue keeps messages of two priorities: each lane is
 // first in, first out, and a text of the background lane is taken only while
-// the ordinary lane is empty. The capacity covers both lanes together. A text is kept only up to its first NUL, so a text
-// with a NUL inside arrives cut there. The queue's own mutex guards the
+// the ordinary lane is empty. The capacity covers both lanes together. A text
+// is kept only up to its first NUL, so a text with a NUL inside arrives cut
+// there. The queue's own mutex guards the
 // waiting texts and their count; handles may be used from any thread.
 #pragma once
 
