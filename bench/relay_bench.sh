@@ -22,15 +22,20 @@
 #   from the write to the arrival at the server is taken, against the same
 #   records without a replay;
 # - the console and the window, connected with no input, for 20 s: context
-#   switches of all threads per second and CPU, against the design's 100
-#   worker passes and 4 timer ticks a second;
+#   switches of all threads per second, against the design's 100 worker
+#   passes and 4 timer ticks a second, and CPU, against a bare loop beside
+#   it that only waits 10 ms at a time (what 100 wake-ups a second cost);
 # - the request builders, from veltrop_bench (missing ones are reported).
 #
 # usage: scripts/in-netns.sh bench/relay_bench.sh BUILD_DIR [RUNS]  (default 3)
+# RELAY_BENCH_ONLY=bulk,replay,window,builders measures only the parts named
+# (replay includes the idle console).
 set -euo pipefail
 build=$(realpath "$1")
 runs=${2:-3}
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 BUILD_DIR [RUNS]" >&2; exit 2; }
+only=${RELAY_BENCH_ONLY:-}
+part() { [ -z "$only" ] || [[ ",$only," == *",$1,"* ]]; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/relay_setup.sh"
 relay_setup
@@ -61,6 +66,9 @@ awk_isort='function isort(a, n,    i, j, v) {
 
 now() { echo "$EPOCHREALTIME"; }
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+# CPU time of every thread of a process in nanoseconds, finer than clock
+# ticks (a thread that ends meanwhile is left out).
+cpu_ns() { { cat /proc/"$1"/task/*/schedstat 2>/dev/null || true; } | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
 # Context switches, voluntary and not, of every thread of the process (a
 # thread that ends meanwhile is left out).
 switches() {
@@ -135,16 +143,22 @@ pass_stop() {
 }
 
 # idle PID LABEL ID: wake-ups per second and CPU of a process with nothing
-# to relay, over 20 s (CPU time is counted in clock ticks: 0.05 % here).
+# to relay, over 20 s, beside the bare loop of 10 ms waits (2,200 of them
+# outlast the 20 s).
 idle() {
-  local s0 t0 c0 s1 t1 c1 wakeups cpu
-  s0=$(switches "$1"); c0=$(cpu_ticks "$1"); t0=$(now)
+  local s0 t0 c0 r0 s1 t1 c1 r1 wakeups cpu bare reference
+  "$probe" waits 2200 &
+  reference=$!
+  started "$reference"
+  s0=$(switches "$1"); c0=$(cpu_ns "$1"); r0=$(cpu_ns "$reference"); t0=$(now)
   sleep 20
-  s1=$(switches "$1"); c1=$(cpu_ticks "$1"); t1=$(now)
+  s1=$(switches "$1"); c1=$(cpu_ns "$1"); r1=$(cpu_ns "$reference"); t1=$(now)
+  reap "$reference"
   wakeups=$(calc "($s1 - $s0) / ($t1 - $t0)")
-  cpu=$(calc "100 * ($c1 - $c0) / $clock_ticks / ($t1 - $t0)")
+  cpu=$(calc "100 * ($c1 - $c0) / 1e9 / ($t1 - $t0)")
+  bare=$(calc "100 * ($r1 - $r0) / 1e9 / ($t1 - $t0)")
   figure "$3-wake" "idle $2: wake-ups/s (vs 100 passes + 4 ticks)" "$wakeups" 104 "$(calc "$wakeups / 104")" "value<=104"
-  figure "$3-cpu" "idle $2: CPU % of a core" "$cpu" NA NA "value<=0.3"
+  figure "$3-cpu" "idle $2: CPU % of a core (vs 100 bare 10 ms waits/s)" "$cpu" "$bare" "$(calc "$cpu / $bare")" "value<=0.3"
 }
 
 # Throughput, request rate, arrival spacing and console CPU.
@@ -294,11 +308,11 @@ for run in $(seq "$runs"); do
   quiet=$(awk '{ print $1 / 1e3 }' "$run_dir/quiet")
   figure quiet "pass time with nothing relaying, ms (a 10 ms sleep)" "$quiet" 10 "$(calc "$quiet / 10")" ""
   start_server --arrivals "$arrivals"
-  measure_bulk
-  measure_replay
-  measure_window
+  part bulk && measure_bulk
+  part replay && measure_replay
+  part window && measure_window
   stop_process "$server_pid"
-  measure_builders
+  part builders && measure_builders
   rm -f "$run_dir/feed"
   echo "run $run of $runs done" >&2
 done
