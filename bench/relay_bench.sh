@@ -25,13 +25,15 @@
 #   without a replay; and the replay's start-up, from the getcache to its
 #   first chunk, in passes;
 # - the console and the window, connected with no input, for 20 s: context
-#   switches of all threads per second and CPU, against the design's 100
-#   worker passes and 4 timer ticks a second;
+#   switches of all threads per second, against the design's 100 worker
+#   passes and 4 timer ticks a second, and CPU, against a bare loop beside
+#   it that only waits 10 ms at a time (what 100 wake-ups a second cost);
 # - the request builders, from veltrop_bench (missing ones are reported).
 #
 # usage: scripts/in-netns.sh bench/relay_bench.sh BUILD_DIR [RUNS]  (default 3)
 # RELAY_BENCH_ONLY, a comma-separated list of bulk, replay, window and
-# builders, runs only those parts (all when unset).
+# builders, runs only those parts (all when unset; replay includes the idle
+# console).
 set -euo pipefail
 build=$(realpath "$1")
 runs=${2:-3}
@@ -70,6 +72,9 @@ part() { [[ ",$only," == *",$1,"* ]]; }
 
 now() { echo "$EPOCHREALTIME"; }
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+# CPU time of every thread of a process in nanoseconds, finer than clock
+# ticks (a thread that ends meanwhile is left out).
+cpu_ns() { { cat /proc/"$1"/task/*/schedstat 2>/dev/null || true; } | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
 # Context switches, voluntary and not, of every thread of the process (a
 # thread that ends meanwhile is left out).
 switches() {
@@ -144,16 +149,22 @@ pass_stop() {
 }
 
 # idle PID LABEL ID: wake-ups per second and CPU of a process with nothing
-# to relay, over 20 s (CPU time is counted in clock ticks: 0.05 % here).
+# to relay, over 20 s, beside the bare loop of 10 ms waits (2,200 of them
+# outlast the 20 s).
 idle() {
-  local s0 t0 c0 s1 t1 c1 wakeups cpu
-  s0=$(switches "$1"); c0=$(cpu_ticks "$1"); t0=$(now)
+  local s0 t0 c0 r0 s1 t1 c1 r1 wakeups cpu bare reference
+  "$probe" waits 2200 &
+  reference=$!
+  started "$reference"
+  s0=$(switches "$1"); c0=$(cpu_ns "$1"); r0=$(cpu_ns "$reference"); t0=$(now)
   sleep 20
-  s1=$(switches "$1"); c1=$(cpu_ticks "$1"); t1=$(now)
+  s1=$(switches "$1"); c1=$(cpu_ns "$1"); r1=$(cpu_ns "$reference"); t1=$(now)
+  reap "$reference"
   wakeups=$(calc "($s1 - $s0) / ($t1 - $t0)")
-  cpu=$(calc "100 * ($c1 - $c0) / $clock_ticks / ($t1 - $t0)")
+  cpu=$(calc "100 * ($c1 - $c0) / 1e9 / ($t1 - $t0)")
+  bare=$(calc "100 * ($r1 - $r0) / 1e9 / ($t1 - $t0)")
   figure "$3-wake" "idle $2: wake-ups/s (vs 100 passes + 4 ticks)" "$wakeups" 104 "$(calc "$wakeups / 104")" "value<=104"
-  figure "$3-cpu" "idle $2: CPU % of a core" "$cpu" NA NA "value<=0.3"
+  figure "$3-cpu" "idle $2: CPU % of a core (vs 100 bare 10 ms waits/s)" "$cpu" "$bare" "$(calc "$cpu / $bare")" "value<=0.3"
 }
 
 # Throughput, request rate, arrival spacing and console CPU.

@@ -7,6 +7,11 @@
 //     (at most MAX times), and prints the mean and the median real duration
 //     in microseconds: "MEAN MEDIAN".
 //
+//   veltrop-relay-probe waits COUNT
+//     Waits 10 ms on an empty epoll set COUNT times and nothing else: the
+//     least an idle worker pass can cost (one system call), the reference
+//     for the relay's idle CPU.
+//
 //   veltrop-relay-probe writer FEED LOG INTERVAL_MS MAX STOPFILE
 //     Appends a small marked record ("#" and its number) to FEED every
 //     INTERVAL_MS, at most MAX of them and until STOPFILE exists, and writes
@@ -14,6 +19,7 @@
 //     nanoseconds and the feed's length after it. Nothing else may append
 //     to FEED meanwhile.
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +57,20 @@ int PassTime(long max, const std::string& stopFile)
     return 0;
 }
 
+int Waits(long count)
+{
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll < 0) {
+        std::perror("epoll_create1");
+        return 1;
+    }
+    epoll_event event{};
+    for (long i = 0; i < count; ++i)
+        epoll_wait(epoll, &event, 1, 10);
+    close(epoll);
+    return 0;
+}
+
 int Writer(const std::string& feed, const std::string& logPath, long intervalMs, long max, const std::string& stopFile)
 {
     const int fd = open(feed.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -78,6 +98,7 @@ int Writer(const std::string& feed, const std::string& logPath, long intervalMs,
 int Usage()
 {
     std::cerr << "usage: veltrop-relay-probe pass-time MAX STOPFILE\n"
+                 "       veltrop-relay-probe waits COUNT\n"
                  "       veltrop-relay-probe writer FEED LOG INTERVAL_MS MAX STOPFILE\n";
     return 2;
 }
@@ -89,6 +110,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "pass-time" && std::atol(args[1].c_str()) > 0)
         return PassTime(std::atol(args[1].c_str()), args[2]);
+    if (args.size() == 2 && args[0] == "waits" && std::atol(args[1].c_str()) > 0)
+        return Waits(std::atol(args[1].c_str()));
     if (args.size() == 6 && args[0] == "writer" && std::atol(args[3].c_str()) > 0)
         return Writer(args[1], args[2], std::atol(args[3].c_str()), std::atol(args[4].c_str()), args[5]);
     return Usage();

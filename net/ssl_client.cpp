@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <boost/asio/connect.hpp>
@@ -157,6 +158,7 @@ std::string SSLclient::failureText(const std::string& reason) const
 
 void SSLclient::write(std::string text)
 {
+    ++framesQueued;
     asio::post(ioService, [this, text = std::move(text)]() { doWrite(text); });
 }
 
@@ -179,4 +181,32 @@ void SSLclient::poll(bool block)
         reading = true;
         asio::post(ioService, [this]() { startRead(); });
     }
+}
+
+void SSLclient::serve(std::chrono::milliseconds pause)
+{
+    if (connected) {
+        // Right after construction, and after a wait that ran out of work,
+        // the io_context is stopped.
+        if (ioService.stopped())
+            ioService.restart();
+        // Only queued frames need a poll of their own: a reply is handled
+        // by the wait below as soon as it arrives.
+        if (framesQueued > 0)
+            ioService.poll();
+        if (!reading && connected) {
+            reading = true;
+            startRead();
+        }
+    }
+    // The pause starts once the frames are out, as a sleep after them would.
+    const auto until = std::chrono::steady_clock::now() + pause;
+    if (connected) {
+        // Returns early when a reply ended the header read (until the next
+        // pass nothing more is read) or a write failed.
+        ioService.run_until(until);
+        if (ioService.stopped())
+            ioService.restart();
+    }
+    std::this_thread::sleep_until(until);
 }

@@ -7,9 +7,9 @@
 // connects over TCP and runs the TLS handshake under a 10-second deadline,
 // checking the server's chain against the owner's certFile (a bare name,
 // looked up in the working directory). Messages travel as NetString frames:
-// write queues a frame, poll sends it and reads the incoming header one byte
-// per call; a payload is read in one blocking step and handed to the owner's
-// PostToWindow.
+// write queues a frame, poll (or serve) sends it and reads the incoming header
+// one byte per call; a payload is read in one blocking step and handed to the
+// owner's PostToWindow.
 //
 // Failures: construction throws boost::system::system_error when the TLS
 // context, the resolution or the certificate file fails; a failed connect,
@@ -26,6 +26,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -60,6 +62,12 @@ public:
     // outstanding header read has completed; starts no new read.
     // Does nothing when connected is false.
     void poll(bool block);
+    // One service pass of the owner: sends the queued frames, keeps one
+    // header read going, then pauses for `pause`, handling a reply that
+    // arrives meanwhile. The pause is one wait on the socket rather than a
+    // poll and a sleep, so an idle pass costs a single system call. It
+    // pauses the full time when connected is false too.
+    void serve(std::chrono::milliseconds pause);
 
     // True until a connect, handshake, deadline or write fails; read by the
     // owner's thread (atomic so that a diagnostic read elsewhere is no race).
@@ -94,6 +102,8 @@ private:
     bool handshaking = false;  // the TCP connect is done, the handshake runs
     std::string failure;       // why the connection failed; empty while it has not
     bool reading = false;
+    std::size_t framesQueued = 0;  // written, not yet sent
+    std::string frameBuffer;       // the frame being sent
     char headerByte = 0;
     ClientOwner* owner;
     FrameReader frames;  // the header's state, the payload buffer

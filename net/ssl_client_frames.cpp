@@ -11,13 +11,16 @@ namespace asio = boost::asio;
 
 void SSLclient::doWrite(const std::string& text)
 {
-    std::string frame = std::to_string(text.size());
-    frame.reserve(frame.size() + text.size() + 2);
-    frame += ':';
-    frame.append(text);
-    frame += ',';
+    --framesQueued;
+    // One buffer for the whole frame, so that it goes out as one TLS write
+    // (a gather write would make a record of each part); kept between
+    // frames, so a pass allocates nothing for it.
+    frameBuffer.assign(std::to_string(text.size()));
+    frameBuffer += ':';
+    frameBuffer += text;
+    frameBuffer += ',';
     boost::system::error_code error;
-    asio::write(*stream, asio::buffer(frame), error);
+    asio::write(*stream, asio::buffer(frameBuffer), error);
     if (error) {
         connected = false;
         Log("write error : " + error.message());

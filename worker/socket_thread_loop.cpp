@@ -125,8 +125,8 @@ void SocketThread::SendKeepalive()
     lastKeepalive = NowSeconds();
 }
 
-// One pass: forward one request or send a keepalive, poll the client once,
-// pause.
+// One pass: forward one request or send a keepalive, then let the client send
+// it and pause, handling a reply that arrives meanwhile.
 SocketThread::PassOutcome SocketThread::ServiceOnce()
 {
     bool linkUp = false;
@@ -139,8 +139,7 @@ SocketThread::PassOutcome SocketThread::ServiceOnce()
                 client->write(std::move(text));
             else if (NowSeconds() > lastKeepalive + keepaliveAfter.count())
                 SendKeepalive();
-            client->poll(false);
-            std::this_thread::sleep_for(passPause);
+            client->serve(passPause);
             linkUp = client->connected;
         }
     } catch (const std::exception& e) {

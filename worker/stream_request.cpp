@@ -82,11 +82,17 @@ std::string StreamRequest::Text(std::string_view chunk) const
 {
     if (cutBeforeStream)
         return head;
-    std::string text(head.size() + MaxQuotedStreamLength(chunk.size()) + streamWriteSlack + tail.size(), '\0');
-    char* out = text.data();
+    // The stream text is written into a buffer kept for the thread and
+    // sized for the worst case, then copied out at its real length: the
+    // request is allocated once at its size, and no worst-case room is
+    // cleared or kept with it (it waits in the queue).
+    thread_local std::string scratch;
+    const std::size_t room = head.size() + MaxQuotedStreamLength(chunk.size()) + streamWriteSlack + tail.size();
+    if (scratch.size() < room)
+        scratch.resize(room);
+    char* out = scratch.data();
     std::memcpy(out, head.data(), head.size());
     out = WriteQuotedStream(chunk, out + head.size());
     std::memcpy(out, tail.data(), tail.size());
-    text.resize(static_cast<std::size_t>(out - text.data()) + tail.size());
-    return text;
+    return std::string(scratch.data(), static_cast<std::size_t>(out - scratch.data()) + tail.size());
 }

@@ -64,6 +64,56 @@ TEST(SSLclient, WritesExactFramesAndDeliversReplies)
     EXPECT_TRUE(client.connected);
 }
 
+// A service pass sends the queued frames and handles replies within its own
+// pause, with no poll in between, and never pauses less than asked: on a
+// working link, while it breaks, and once connected is false.
+TEST(SSLclient, ServePassSendsRepliesAndPausesInFull)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds pause{10};
+    auto timedServe = [&](SSLclient& client) {
+        const auto start = Clock::now();
+        client.serve(pause);
+        return Clock::now() - start;
+    };
+
+    auto peer = nettest::StartPeer(Certificates().server);
+    RecordingOwner owner(peer->port());
+    testsupport::LogCapture log;
+    SSLclient client(&owner);
+    ASSERT_TRUE(client.connected);
+    client.write(connectionStart);
+    const std::string big(65535, 'b');
+    bool bigSent = false;
+    std::vector<Clock::duration> pauses;
+    // Each pass reads one header byte; 300 passes cover both replies many
+    // times over.
+    for (int pass = 0; pass < 300 && owner.texts().size() < 2; ++pass) {
+        pauses.push_back(timedServe(client));
+        if (!bigSent && owner.texts().size() == 1) {
+            peer->sendFrame(big);
+            bigSent = true;
+        }
+    }
+    EXPECT_EQ(peer->received(0), "27:" + connectionStart + ",");
+    ASSERT_EQ(owner.texts().size(), 2u);
+    EXPECT_EQ(owner.texts()[0], "{\"func\":\"connection_start\",\"status\":0}");
+    EXPECT_TRUE(owner.texts()[1] == big);
+
+    peer->drop();
+    ASSERT_TRUE(WaitUntil([&] { return peer->closed(0); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        client.write("{}");
+        pauses.push_back(timedServe(client));
+        return !client.connected;
+    }));
+    // connected is false now: the pass still pauses.
+    pauses.push_back(timedServe(client));
+
+    for (const auto& taken : pauses)
+        EXPECT_GE(taken, pause);
+}
+
 // The connected socket sends without delay (TCP_NODELAY), read back from the
 // socket itself: the one descriptor of this process connected to the peer.
 TEST(SSLclient, SocketSendsWithoutDelay)

@@ -25,6 +25,14 @@ wxItemContainer* itemsOf(wxWindow* control)
     return nullptr;
 }
 
+// Status texts are shown as they are. The counters are set at every tick:
+// an unchanged label is left alone rather than laid out and drawn again.
+void setLabelText(wxStaticText* label, const wxString& text)
+{
+    if (label->GetLabelText() != text)
+        label->SetLabelText(text);
+}
+
 }  // namespace
 
 std::string textOf(wxWindow* control)
@@ -49,7 +57,7 @@ void setTextOf(wxWindow* control, const std::string& text)
     else if (auto* combo = dynamic_cast<wxComboBox*>(control))
         combo->ChangeValue(toWx(text));
     else if (auto* label = dynamic_cast<wxStaticText*>(control))
-        label->SetLabelText(toWx(text));  // status texts are shown as they are
+        setLabelText(label, toWx(text));
     else
         control->SetLabel(toWx(text));
 }
