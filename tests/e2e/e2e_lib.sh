@@ -42,15 +42,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*"
-  for log in "$work"/*.out; do
-    [ -f "$log" ] || continue
-    echo "--- $(basename "$log"):"
-    tail -n 40 "$log"
-  done
-  exit 1
-}
+fail() { fail_with_logs "$@"; }
 
 
 # start_session_bus: a D-Bus session bus of the scenario's own, its socket in

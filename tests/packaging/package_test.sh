@@ -28,15 +28,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for log in "$work"/*.out; do
-    [ -f "$log" ] || continue
-    echo "--- $(basename "$log"):"
-    tail -n 40 "$log"
-  done
-  exit 1
-}
+fail() { fail_with_logs "$@"; }
 
 "$root/scripts/package.sh" "$build" >"$work/package.out" 2>&1 || fail "scripts/package.sh failed"
 mapfile -t debs < <(grep '\.deb$' "$work/package.out")

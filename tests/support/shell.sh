@@ -1,6 +1,18 @@
 # Functions shared by the shell-script tests; source it. The caller defines
 # fail (prints what it knows and exits 1) and a work folder in $work.
 
+# fail_with_logs TEXT: prints "FAIL: TEXT" and the last 40 lines of every
+# *.out file in $work (where a test keeps its programs' output), exits 1.
+fail_with_logs() {
+  echo "FAIL: $*"
+  for log in "$work"/*.out; do
+    [ -f "$log" ] || continue
+    echo "--- $(basename "$log"):"
+    tail -n 40 "$log"
+  done
+  exit 1
+}
+
 # needs_netns WHAT: the test ends here as skipped (exit code 77, the tests'
 # SKIP_RETURN_CODE) unless it runs inside scripts/in-netns.sh, the
 # loopback-only namespace; WHAT says why it needs it.
