@@ -2,21 +2,14 @@
 
 #include "platform/user_folders.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 
 namespace platform {
 
 namespace {
-
-// `variable` when it holds an absolute path, else `fallback`.
-std::string AbsoluteOr(const char* variable, const std::string& fallback)
-{
-    const char* value = std::getenv(variable);
-    return value && value[0] == '/' ? std::string(value) : fallback;
-}
 
 bool EntryExists(const std::string& path)
 {
@@ -43,17 +36,27 @@ std::uint32_t PortNumber(const std::string& name)
 
 std::string PortMapFolder()
 {
-    return AbsoluteOr("XDG_CONFIG_HOME", HomeFolder() + "/.config") + "/Quorvane/Veltrop/ports";
+    return ConfigHome() + "/Quorvane/Veltrop/ports";
 }
 
 std::string PortsFolder()
 {
-    return AbsoluteOr("XDG_RUNTIME_DIR", HomeFolder() + "/.local/state") + "/veltrop/ports";
+    return XdgFolder("XDG_RUNTIME_DIR", "/.local/state") + "/veltrop/ports";
 }
 
 bool IsMappedPort(const std::string& name)
 {
     return PortNumber(name) != 0 && EntryExists(PortMapFolder() + "/" + name);
+}
+
+bool OpensAsTerminal(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool terminal = isatty(fd) == 1;
+    close(fd);
+    return terminal;
 }
 
 std::string ResolvePortName(const std::string& name)

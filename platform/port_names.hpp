@@ -36,6 +36,10 @@ std::string PortsFolder();
 // device is plugged in).
 bool IsMappedPort(const std::string& name);
 
+// Whether `path` opens (without becoming the controlling terminal, without
+// waiting for a carrier) as a terminal; it is closed again at once.
+bool OpensAsTerminal(const std::string& path);
+
 // The device path for a port name, or an empty string when the name is not
 // "COM" + n as PortNumber reads it.
 std::string ResolvePortName(const std::string& name);

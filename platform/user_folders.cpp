@@ -22,11 +22,15 @@ std::string HomeFolder()
     return entry && entry->pw_dir ? entry->pw_dir : "/";
 }
 
+std::string XdgFolder(const char* variable, const std::string& homeFallback)
+{
+    const char* value = std::getenv(variable);
+    return value && value[0] == '/' ? std::string(value) : HomeFolder() + homeFallback;
+}
+
 std::string CacheFolder()
 {
-    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
-    const std::string base = cacheHome && cacheHome[0] == '/' ? cacheHome : HomeFolder() + "/.cache";
-    return base + "/veltrop";
+    return XdgFolder("XDG_CACHE_HOME", "/.cache") + "/veltrop";
 }
 
 bool MakePrivateFolders(const std::string& folder)
@@ -40,8 +44,7 @@ bool MakePrivateFolders(const std::string& folder)
 
 std::string ConfigHome()
 {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    return configHome && configHome[0] == '/' ? configHome : HomeFolder() + "/.config";
+    return XdgFolder("XDG_CONFIG_HOME", "/.config");
 }
 
 std::string EnterPrivateFolder(const std::string& folder)

@@ -17,6 +17,10 @@ std::string CacheFolder();
 // left as they are); true when the folder exists afterwards.
 bool MakePrivateFolders(const std::string& folder);
 
+// The folder the environment variable names when it holds an absolute path,
+// else HomeFolder() + `homeFallback` (e.g. "XDG_CACHE_HOME", "/.cache").
+std::string XdgFolder(const char* variable, const std::string& homeFallback);
+
 // $XDG_CONFIG_HOME, or ~/.config when XDG_CONFIG_HOME is unset or not an
 // absolute path.
 std::string ConfigHome();

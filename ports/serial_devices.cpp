@@ -1,5 +1,7 @@
 #include "ports/serial_devices.hpp"
 
+#include "platform/port_names.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -84,16 +86,6 @@ bool WithoutUart(const std::string& path)
     return type >> number && number == 0;
 }
 
-bool OpensAsTerminal(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool terminal = isatty(fd) == 1;
-    close(fd);
-    return terminal;
-}
-
 }  // namespace
 
 std::vector<std::string> FindSerialDevices(const std::string& devRoot)
@@ -134,7 +126,7 @@ std::string WhyNotSerialDevice(const std::string& path)
     bool tty = false;
     if (SysfsClass(info.st_rdev, tty))
         return tty ? std::string() : "is not a terminal";
-    return OpensAsTerminal(path) ? std::string() : "is not a terminal";
+    return platform::OpensAsTerminal(path) ? std::string() : "is not a terminal";
 }
 
 }  // namespace ports

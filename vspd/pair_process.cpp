@@ -79,18 +79,6 @@ bool TargetExists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-// Whether the link leads to a terminal that opens. Closing it again does not
-// end the pair: socat keeps its ends while no program has them open.
-bool OpensAsTerminal(const std::string& link)
-{
-    const int fd = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool terminal = isatty(fd) == 1;
-    close(fd);
-    return terminal;
-}
-
 void RemoveLink(const std::string& path)
 {
     if (IsSymlink(path))
@@ -205,7 +193,9 @@ bool WaitForLinks(const PairRecord& record, const std::string& firstLink, const 
     bool ended = false;
     const auto settled = [&] {
         ended = ProcessEnded(record.pid, record.startTime);
-        return ended || (OpensAsTerminal(firstLink) && OpensAsTerminal(secondLink));
+        // Opening the ends to check them does not end the pair: socat keeps
+        // its ends while no program has them open.
+        return ended || (platform::OpensAsTerminal(firstLink) && platform::OpensAsTerminal(secondLink));
     };
     return PollUntil(settled, kLinkWait) && !ended;
 }
