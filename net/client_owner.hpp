@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/connection_breaker.hpp"
+#include "net/wake_signal.hpp"
 
 class ClientOwner {
 public:
@@ -22,6 +23,10 @@ public:
     // The current client attaches its socket here, so that another thread can
     // cut a connection the worker is blocked on (for example while stopping).
     ConnectionBreaker breaker;
+
+    // Raised when there is work for the thread that runs the client: a
+    // request to forward, a stop. The client's idle wait ends on it.
+    WakeSignal workSignal;
 
     // Hands one received frame payload on to the window (worker thread).
     virtual void PostToWindow(const std::string& text) = 0;

@@ -27,7 +27,7 @@ FrameReader::FrameReader(ClientOwner& owner, ReadExactly readExactly)
 {
 }
 
-void FrameReader::takeHeaderByte(char byte)
+bool FrameReader::takeHeaderByte(char byte)
 {
     if (byte == ':') {
         const std::size_t length = announcedLength();
@@ -36,7 +36,9 @@ void FrameReader::takeHeaderByte(char byte)
         // header byte.
         if (length > 0)
             readPayload(length);
-    } else if (byte >= '0' && byte <= '9') {
+        return true;
+    }
+    if (byte >= '0' && byte <= '9') {
         // A server sending digits for ever costs nothing: leading zeros and
         // digits past the clamp are not kept.
         const bool leadingZero = byte == '0' && lengthDigits.empty();
@@ -45,6 +47,7 @@ void FrameReader::takeHeaderByte(char byte)
     } else {
         Log(lengthError);
     }
+    return false;
 }
 
 std::size_t FrameReader::announcedLength() const

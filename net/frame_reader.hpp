@@ -42,7 +42,9 @@ public:
 
     // One header byte has arrived: collects a digit, ends the header at a
     // colon (reading and handing on the payload), or logs any other byte.
-    void takeHeaderByte(char byte);
+    // True when the byte ended a frame (the colon, whatever became of the
+    // payload).
+    bool takeHeaderByte(char byte);
 
     // Length digits collected so far for the current frame.
     const std::string& digits() const { return lengthDigits; }

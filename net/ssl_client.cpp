@@ -1,5 +1,6 @@
 #include "net/ssl_client.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,8 +29,14 @@ SSLclient::SSLclient(ClientOwner* owner)
       owner(owner),
       frames(*owner, [this](char* bytes, std::size_t count) {
           asio::read(*stream, asio::buffer(bytes, count));
-      })
+      }),
+      signalWatch(ioService)
 {
+    const int signalHandle = ::fcntl(owner->workSignal.handle(), F_DUPFD_CLOEXEC, 0);
+    if (signalHandle < 0)
+        throw std::system_error(errno, std::generic_category(), "duplicating the work signal");
+    signalWatch.assign(signalHandle);
+
     // Resolution is not covered by the deadline; a failure throws.
     resolve();
     loadTrustedCertificates();
@@ -204,9 +211,36 @@ void SSLclient::serve(std::chrono::milliseconds pause)
     if (connected) {
         // Returns early when a reply ended the header read (until the next
         // pass nothing more is read) or a write failed.
+        withinWait = true;
         ioService.run_until(until);
+        withinWait = false;
         if (ioService.stopped())
             ioService.restart();
     }
     std::this_thread::sleep_until(until);
+}
+
+void SSLclient::waitForWork(std::chrono::steady_clock::time_point until)
+{
+    if (!connected || !reading)
+        return;
+    if (ioService.stopped())
+        ioService.restart();
+    signalled = false;
+    watchingSignal = true;
+    signalWatch.async_wait(asio::posix::descriptor_base::wait_read, [this](const boost::system::error_code& error) {
+        watchingSignal = false;
+        signalled = !error;
+    });
+    withinWait = true;
+    while (!signalled && reading && connected && ioService.run_one_until(until) > 0) {
+    }
+    withinWait = false;
+    // The handler refers to this client: it must have run before the next
+    // wait arms another.
+    if (watchingSignal) {
+        signalWatch.cancel();
+        while (watchingSignal && ioService.run_one() > 0) {
+        }
+    }
 }

@@ -8,8 +8,10 @@
 // checking the server's chain against the owner's certFile (a bare name,
 // looked up in the working directory). Messages travel as NetString frames:
 // write queues a frame, poll (or serve) sends it and reads the incoming header
-// one byte per call; a payload is read in one blocking step and handed to the
-// owner's PostToWindow.
+// one byte per read; a payload is read in one blocking step and handed to the
+// owner's PostToWindow. Within serve's pause and waitForWork a header that has
+// begun is read to its end at once, so a frame takes one pass, not one per
+// header byte; poll reads at most one header byte per call.
 //
 // Failures: construction throws boost::system::system_error when the TLS
 // context, the resolution or the certificate file fails; a failed connect,
@@ -33,6 +35,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/ssl/verify_context.hpp>
@@ -68,6 +71,11 @@ public:
     // poll and a sleep, so an idle pass costs a single system call. It
     // pauses the full time when connected is false too.
     void serve(std::chrono::milliseconds pause);
+    // After a pass that had nothing to send: waits until the owner's
+    // workSignal is raised, a frame from the server has been handled (or a
+    // read failed), the connection fails, or `until`. Returns at once when
+    // connected is false or no header read is going on.
+    void waitForWork(std::chrono::steady_clock::time_point until);
 
     // True until a connect, handshake, deadline or write fails; read by the
     // owner's thread (atomic so that a diagnostic read elsewhere is no race).
@@ -102,9 +110,14 @@ private:
     bool handshaking = false;  // the TCP connect is done, the handshake runs
     std::string failure;       // why the connection failed; empty while it has not
     bool reading = false;
+    bool withinWait = false;   // inside serve's pause or waitForWork
+    bool watchingSignal = false;  // signalWatch has a wait outstanding
+    bool signalled = false;       // the owner's workSignal was seen raised
     std::size_t framesQueued = 0;  // written, not yet sent
     std::string frameBuffer;       // the frame being sent
     char headerByte = 0;
     ClientOwner* owner;
     FrameReader frames;  // the header's state, the payload buffer
+    // A duplicate of the owner's workSignal handle, for waitForWork.
+    boost::asio::posix::stream_descriptor signalWatch;
 };

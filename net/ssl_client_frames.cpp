@@ -36,10 +36,14 @@ void SSLclient::startRead()
 }
 
 // A failed header read (a closed connection included) is ignored: only a
-// failed write marks the connection broken.
+// failed write marks the connection broken. Inside a wait the next header byte
+// is read at once until the frame is done, so the rest of a header already
+// received costs no further passes.
 void SSLclient::handleReadHeader(const boost::system::error_code& error)
 {
-    if (!error)
-        frames.takeHeaderByte(headerByte);
+    if (!error && !frames.takeHeaderByte(headerByte) && withinWait && connected) {
+        startRead();
+        return;
+    }
     reading = false;
 }

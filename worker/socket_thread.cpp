@@ -69,6 +69,7 @@ void SocketThread::Stop()
         std::unique_lock<std::mutex> lock(stopMutex);
         stopRequested = true;
         stopSignal.notify_all();  // ends a pause the worker is in
+        workSignal.raise();       // and an idle wait
         ended = stopSignal.wait_for(lock, stopWait,
                                     [this]() { return workerEnded || !thread.joinable(); });
         if (connected) {
@@ -115,7 +116,10 @@ bool SocketThread::SendToWorker(std::string text, TextQueue::Lane lane)
     }
     // The window thread is the only producer and room was just seen, so
     // this send never waits.
-    return windowMain2back->send(std::move(text), lane);
+    if (!windowMain2back->send(std::move(text), lane))
+        return false;
+    workSignal.raise();
+    return true;
 }
 
 std::size_t SocketThread::QueuedRequests() const

@@ -16,7 +16,9 @@
 // it polls the LAN listener, connects (SSLclient does the whole attempt) and
 // says connection_start, then serves the link in passes of one forwarded
 // request or a keepalive after 10 quiet seconds, one poll of the client and a
-// 10 ms pause. A lost link is rebuilt after 2000 ms; a failed attempt is
+// 10 ms pause. A pass that had nothing to send waits on after its pause until
+// a request is queued (SendToWorker raises workSignal), a reply arrives, Stop
+// is called or a keepalive falls due. A lost link is rebuilt after 2000 ms; a failed attempt is
 // reported to the window with the failure notice (once per run of failures,
 // plus every time from the tenth failed attempt in a row on). Once asked to
 // stop, it forwards what is still queued, flushes the client and ends.
@@ -75,6 +77,8 @@ public:
     static constexpr int repeatedFailures = 10;
     static constexpr std::chrono::seconds stopWait{5};
     static constexpr const char* lanCertFile = "LANcert.pem";
+    // The worker thread's name, as /proc shows it (at most 15 characters).
+    static constexpr const char* threadName = "veltrop-worker";
 
     // Sets up the LAN listener (it binds port 4520 and joins the announcement
     // group) and makes this the process-wide worker object.

@@ -3,6 +3,10 @@
 // Everything here runs on the worker thread; the window thread only sets
 // stopRequested and reads connected (Stop clears it too, when the worker
 // does not end in time).
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <exception>
 #include <stdexcept>
@@ -20,10 +24,24 @@ std::int64_t NowSeconds()
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
+// When NowSeconds() will first be more than `after` seconds past `since`, on
+// the steady clock; never further off than that many seconds and one, however
+// the system clock is set.
+std::chrono::steady_clock::time_point SecondsPast(std::int64_t since, std::chrono::seconds after)
+{
+    using namespace std::chrono;
+    const auto due = system_clock::from_time_t(static_cast<std::time_t>(since + after.count() + 1));
+    const auto left = std::clamp<system_clock::duration>(due - system_clock::now(), system_clock::duration::zero(),
+                                                         after + seconds(1));
+    return steady_clock::now() + left;
+}
+
 }  // namespace
 
 void SocketThread::ThreadEntry(SocketThread* starter)
 {
+    // Named, so that per-thread tools (top -H, /proc) tell it apart.
+    pthread_setname_np(pthread_self(), threadName);
     // A worker object already being torn down (or replaced) runs nothing.
     if (current.load() == starter)
         starter->ThreadMain();
@@ -126,7 +144,9 @@ void SocketThread::SendKeepalive()
 }
 
 // One pass: forward one request or send a keepalive, then let the client send
-// it and pause, handling a reply that arrives meanwhile.
+// it and pause, handling a reply that arrives meanwhile. A pass with nothing
+// to send then goes on waiting until there is something to do, so an idle
+// link costs no wake-ups; a busy one keeps its pace of one request per pause.
 SocketThread::PassOutcome SocketThread::ServiceOnce()
 {
     bool linkUp = false;
@@ -134,12 +154,20 @@ SocketThread::PassOutcome SocketThread::ServiceOnce()
         if (!connected)
             throw std::runtime_error("not connected");
         if (client) {
+            // Cleared before looking, so that a request queued from now on
+            // ends the wait below.
+            workSignal.clear();
             std::string text;
+            bool sent = true;
             if (TakeRequest(text))
                 client->write(std::move(text));
             else if (NowSeconds() > lastKeepalive + keepaliveAfter.count())
                 SendKeepalive();
+            else
+                sent = false;
             client->serve(passPause);
+            if (!sent)
+                client->waitForWork(SecondsPast(lastKeepalive, keepaliveAfter));
             linkUp = client->connected;
         }
     } catch (const std::exception& e) {

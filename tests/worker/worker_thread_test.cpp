@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +134,58 @@ TEST_F(WorkerThreadTest, KeepaliveOnlyOnAQuietLink)
     ASSERT_GE(payloads.end() - first, runLast - runFirst + 1);
     for (int i = runFirst; i <= runLast; ++i)
         ASSERT_EQ(Numbered(i), first[i - runFirst]) << "a keepalive while the queue was never empty";
+}
+
+// Context switches so far of this process's thread with that name; -1
+// when there is no such thread.
+long ThreadSwitches(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        if (!std::getline(comm, taskName) || taskName != name)
+            continue;
+        std::ifstream status(task.path() / "status");
+        long switches = 0;
+        for (std::string line; std::getline(status, line);) {
+            std::istringstream fields(line);
+            std::string key;
+            long count = 0;
+            if (fields >> key >> count && (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:"))
+                switches += count;
+        }
+        return switches;
+    }
+    return -1;
+}
+
+// An idle link: the worker sleeps instead of passing every 10 ms (which would
+// make some 300 switches in 3 seconds), yet a reply from the server and a
+// request from the window are each handled at once, not when the keepalive
+// next wakes it, 10 seconds after connection_start.
+TEST_F(WorkerThreadTest, IdleWorkerWakesOnlyForWork)
+{
+    TrustAs({"cacert.pem"});
+    StartPeer(testsupport::Certificates().server);
+    StartWorker(PeerServer());
+    ASSERT_TRUE(WaitFor([&] { return !statuses.empty() && !Frames().empty(); }));
+    const auto started = Frames().at(0).arrived;
+
+    const long before = ThreadSwitches(SocketThread::threadName);
+    ASSERT_GE(before, 0) << "no thread named " << SocketThread::threadName;
+    std::this_thread::sleep_for(seconds(3));
+    EXPECT_LT(ThreadSwitches(SocketThread::threadName) - before, 30);
+
+    peer->sendRaw(R"(38:{"func":"connection_start","status":0},)");
+    ASSERT_TRUE(WaitFor([&] { return statuses.size() >= 2; }));
+    const std::string text = R"({"func":"session_cmd"})";
+    ASSERT_TRUE(worker->SendToWorker(text));
+    ASSERT_TRUE(WaitFor([&] { return Frames().size() >= 2; }));
+    const auto handled = std::chrono::steady_clock::now();
+
+    EXPECT_EQ((std::vector<std::string>{connected, connected}), statuses);
+    EXPECT_EQ((std::vector<std::string>{connectionStart, text}), Payloads(0));
+    EXPECT_LT(handled - started, seconds(10));
 }
 
 // A connection the server drops is noticed through the failed keepalive and
