@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 void CVeltropDlg::PumpInput()
 {
@@ -49,17 +50,15 @@ void CVeltropDlg::SendPending()
             break;
         const std::string_view rest(m_strPending.data() + sent,
                                     std::min(m_strPending.size() - sent, maxChunkBytes));
-        const StreamRequest request(session, cmds::broadcast, m_cache.size());
-        const std::size_t n = request.LargestChunk(rest);
-        if (n == 0) {
+        StreamRequest::Fitted chunk = StreamRequest(session, cmds::broadcast, m_cache.size()).Fit(rest);
+        if (chunk.length == 0) {
             Log("Session name too long for an input chunk");
             break;
         }
-        const std::string_view chunk = rest.substr(0, n);
-        if (!QueueRequest(request.Text(chunk), *m_pWorker))
+        if (!QueueRequest(std::move(chunk.text), *m_pWorker))
             break;
-        m_cache.append(chunk);
-        sent += n;
+        m_cache.append(rest.substr(0, chunk.length));
+        sent += chunk.length;
         window().setText(IDC_TRANSFERRED, std::to_string(m_cache.size()));
     }
     m_strPending.erase(0, sent);
@@ -112,15 +111,15 @@ void CVeltropDlg::SendReplays()
         const bool toOwner = replay.sender == cmds::sessionOwner;
         const StreamRequest request(session, toOwner ? cmds::broadcast : cmds::send, replay.pos,
                                     toOwner ? nullptr : &replay.sender);
-        const std::size_t n = request.LargestChunk(rest);
-        if (n == 0) {
+        StreamRequest::Fitted chunk = request.Fit(rest);
+        if (chunk.length == 0) {
             Log("Stream replay does not fit a queue message");
             m_replays.pop_front();
             continue;
         }
-        if (!QueueRequest(request.Text(rest.substr(0, n)), *m_pWorker, TextQueue::Lane::background))
+        if (!QueueRequest(std::move(chunk.text), *m_pWorker, TextQueue::Lane::background))
             return;
-        replay.pos += n;
+        replay.pos += chunk.length;
     }
 }
 
