@@ -2,11 +2,11 @@
 // request, by the general builder (Base64 as wide text, a JSON value tree,
 // wide JSON text, UTF-8) and by the fast one (StreamRequest::Fit: the UTF-8
 // text written straight from the bytes, the chunk cut where its request
-// would no longer fit a queue message), next to OpenSSL's plain Base64 and a plain copy of the same
-// bytes. Each reports bytes per second of input, so ns per input byte and the
-// ratios between them can be read off one run. Names:
-// BM_<what>/random (random bytes) and BM_<what>/ff (all 0xFF, whose Base64 is
-// all "/", each escaped in JSON, so the chunk is cut to fit).
+// would no longer fit a queue message), next to OpenSSL's plain Base64 and a
+// plain copy of the same bytes. Each reports bytes per second of input, so
+// ns per input byte and the ratios between them can be read off one run.
+// Names: BM_<what>/random (random bytes) and BM_<what>/ff (all 0xFF, whose
+// Base64 is all "/", each escaped in JSON, so the chunk is cut to fit).
 #include <cstring>
 #include <string>
 #include <vector>

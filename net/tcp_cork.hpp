@@ -1,9 +1,9 @@
 // Holds a TCP socket's data back while it lives and sends it when it goes
 // (TCP_CORK). The TLS layer sends a frame as one record of at most 16 KiB
-// per send call, so a 44 KB frame takes three; corked, they leave as one
-// segment on loopback, and the kernel's transmit and receive path, charged
-// to the sender, runs once per frame instead of once per record. The bytes
-// sent are the same either way.
+// per send call, so a 44 KB frame takes three; corked, the kernel sends them
+// together in full-sized segments (on loopback one or two per frame instead
+// of one per record), and its transmit and receive path, charged to the
+// sender, runs that much less often. The bytes sent are the same either way.
 //
 // Best effort: when the socket refuses the option, the frame simply leaves
 // record by record, as it would without the cork.
