@@ -1,11 +1,13 @@
 #include "app/stream_cache.hpp"
 
 #include "platform/log.hpp"
+#include "platform/memory_pages.hpp"
 #include "platform/user_folders.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 StreamCache::StreamCache() : StreamCache(Limits())
 {
@@ -23,7 +25,7 @@ void StreamCache::append(std::string_view bytes)
         const std::uint64_t held = size_ - memoryStart_;
         if (held == blocks_.size() * block) {
             makeRoom();
-            blocks_.emplace_back(new char[block]);
+            blocks_.push_back(takeBlock());
         }
         const std::size_t offset = static_cast<std::size_t>(held % block);
         const std::size_t take = std::min(bytes.size(), block - offset);
@@ -96,6 +98,7 @@ void StreamCache::resize(std::uint64_t length)
 void StreamCache::clear()
 {
     blocks_.clear();
+    spare_.reset();
     lost_.clear();
     size_ = memoryStart_ = 0;
     file_.close();
@@ -169,6 +172,7 @@ bool StreamCache::spillOldest()
         failed(e.what());
         return false;
     }
+    spare_ = std::move(blocks_.front());
     blocks_.pop_front();
     memoryStart_ += limits_.blockBytes;
     if (failing_) {
@@ -187,8 +191,19 @@ void StreamCache::dropOldest()
         lost_.push_back(dropped);
         notify("Stream cache: disk still failing, dropping the stream from byte " + std::to_string(dropped.begin));
     }
+    spare_ = std::move(blocks_.front());
     blocks_.pop_front();
     memoryStart_ = dropped.end;
+}
+
+std::unique_ptr<char[]> StreamCache::takeBlock()
+{
+    if (spare_)
+        return std::move(spare_);
+    std::unique_ptr<char[]> block(new char[limits_.blockBytes]);
+    // Filled right away: its pages in one call rather than a fault each.
+    platform::PopulatePages(block.get(), limits_.blockBytes);
+    return block;
 }
 
 bool StreamCache::openFile()

@@ -3,12 +3,12 @@
 //
 // How it works: the newest bytes are kept in memory in fixed-size blocks;
 // once more than Limits::memoryBytes are held, the oldest block is written to
-// a private scratch file at its stream position and freed. So the stream is
-// the file part [0, memoryStart) followed by the memory part [memoryStart,
-// size). Growth never copies what is held, and reads of the file part are one
-// positioned read each. The scratch file (platform::AnonymousFile) lives in
-// the user's cache folder, mode 0600 and without a name, and goes when the
-// cache is cleared or the process ends.
+// a private scratch file at its stream position, and its memory takes the
+// next new bytes. So the stream is the file part [0, memoryStart) followed by
+// the memory part [memoryStart, size). Growth never copies what is held, and
+// reads of the file part are one positioned read each. The scratch file
+// (platform::AnonymousFile) lives in the user's cache folder, mode 0600 and
+// without a name, and goes when the cache is cleared or the process ends.
 //
 // How it fails: when the file cannot be made or written (a full disk, a
 // file size limit, an I/O error), the blocks stay in memory and each new
@@ -63,8 +63,9 @@ public:
     // `pos`, or the end of the lost part `pos` falls in.
     std::uint64_t nextHeld(std::uint64_t pos) const;
 
-    // What the memory part takes; for benchmarks and tests.
-    std::size_t memoryBytes() const { return blocks_.size() * limits_.blockBytes; }
+    // What the memory part takes, the spare block included; for benchmarks
+    // and tests.
+    std::size_t memoryBytes() const { return (blocks_.size() + (spare_ ? 1 : 0)) * limits_.blockBytes; }
     // The scratch file's descriptor, -1 while there is none; for tests.
     int fileDescriptor() const { return file_.descriptor(); }
 
@@ -85,6 +86,8 @@ private:
     void makeRoom();
     bool spillOldest();
     void dropOldest();
+    // The spare block, or a new one.
+    std::unique_ptr<char[]> takeBlock();
     bool openFile();
     void failed(const std::string& reason);
     void notify(const std::string& text) const;
@@ -96,6 +99,10 @@ private:
     std::uint64_t memoryStart_ = 0;  // position of the first byte in memory
     // The memory part; every block is full but the last.
     std::deque<std::unique_ptr<char[]>> blocks_;
+    // The block last spilled or dropped, kept for the next new bytes: a
+    // long stream reuses its memory instead of taking fresh pages and
+    // giving them back a block at a time.
+    std::unique_ptr<char[]> spare_;
     std::vector<Range> lost_;  // dropped parts of the file part, ascending
     platform::AnonymousFile file_;
     bool failing_ = false;  // the last attempt to spill failed

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "app/app_settings.hpp"
+#include "app/pending_input.hpp"
 #include "app/stream_cache.hpp"
 #include "input/comm.hpp"
 #include "input/virtual_port_pair.hpp"
@@ -110,7 +111,7 @@ public:
     std::unique_ptr<SocketThread> m_pWorker;
     std::unique_ptr<CComm> m_pComm;          // null before the first Start
     std::int64_t m_nBytesReceived = 0;       // since the last Start
-    std::string m_strPending;                // read, not yet sent
+    PendingInput m_strPending;               // read, not yet sent
     StreamCache m_cache;                     // the session stream
     std::string m_strNameInUse;              // last session name reported in use
     bool m_bClosing = false;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 void CVeltropDlg::PumpInput()
 {
@@ -25,16 +26,15 @@ void CVeltropDlg::PumpInput()
 
 void CVeltropDlg::ReadInput()
 {
-    // The device reads straight into the free end of m_strPending.
+    // The device reads straight into the free space of m_strPending.
     std::size_t taken = 0;
     while (m_pComm && taken < kMaxReadPerTick && m_strPending.size() < kMaxPending) {
-        const std::size_t held = m_strPending.size();
-        const std::size_t room = std::min({kReadBlock, kMaxReadPerTick - taken, kMaxPending - held});
-        m_strPending.resize(held + room);
-        const std::size_t got = m_pComm->ReadBytes(m_strPending.data() + held, room);
-        m_strPending.resize(held + got);
+        const PendingInput::Space space = m_strPending.space(
+            std::min({kReadBlock, kMaxReadPerTick - taken, kMaxPending - m_strPending.size()}));
+        const std::size_t got = m_pComm->ReadBytes(space.data, space.size);
         if (got == 0)
             break;
+        m_strPending.commit(got);
         taken += got;
         m_nBytesReceived += static_cast<std::int64_t>(got);
     }
@@ -43,26 +43,21 @@ void CVeltropDlg::ReadInput()
 void CVeltropDlg::SendPending()
 {
     const std::u16string session = SessionName();
-    std::size_t sent = 0;  // bytes of m_strPending already queued this tick
-    while (sent < m_strPending.size()) {
+    while (!m_strPending.empty()) {
         if (!m_pWorker->connected || m_pWorker->QueuedRequests() >= TextQueue::capacity)
             break;
-        const std::string_view rest(m_strPending.data() + sent,
-                                    std::min(m_strPending.size() - sent, maxChunkBytes));
-        const StreamRequest request(session, cmds::broadcast, m_cache.size());
-        const std::size_t n = request.LargestChunk(rest);
-        if (n == 0) {
+        const std::string_view rest = m_strPending.front(maxChunkBytes);
+        StreamRequest::Fitted chunk = StreamRequest(session, cmds::broadcast, m_cache.size()).Fit(rest);
+        if (chunk.length == 0) {
             Log("Session name too long for an input chunk");
             break;
         }
-        const std::string_view chunk = rest.substr(0, n);
-        if (!QueueRequest(request.Text(chunk), *m_pWorker))
+        if (!QueueRequest(std::move(chunk.text), *m_pWorker))
             break;
-        m_cache.append(chunk);
-        sent += n;
+        m_cache.append(rest.substr(0, chunk.length));
+        m_strPending.drop(chunk.length);
         window().setText(IDC_TRANSFERRED, std::to_string(m_cache.size()));
     }
-    m_strPending.erase(0, sent);
 }
 
 void CVeltropDlg::StartReplay(const std::u16string& sender, std::int64_t from)
@@ -112,15 +107,15 @@ void CVeltropDlg::SendReplays()
         const bool toOwner = replay.sender == cmds::sessionOwner;
         const StreamRequest request(session, toOwner ? cmds::broadcast : cmds::send, replay.pos,
                                     toOwner ? nullptr : &replay.sender);
-        const std::size_t n = request.LargestChunk(rest);
-        if (n == 0) {
+        StreamRequest::Fitted chunk = request.Fit(rest);
+        if (chunk.length == 0) {
             Log("Stream replay does not fit a queue message");
             m_replays.pop_front();
             continue;
         }
-        if (!QueueRequest(request.Text(rest.substr(0, n)), *m_pWorker, TextQueue::Lane::background))
+        if (!QueueRequest(std::move(chunk.text), *m_pWorker, TextQueue::Lane::background))
             return;
-        replay.pos += n;
+        replay.pos += chunk.length;
     }
 }
 

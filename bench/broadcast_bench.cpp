@@ -1,12 +1,12 @@
 // Cost of turning one full input chunk (32,768 bytes) into its "broadcast"
 // request, by the general builder (Base64 as wide text, a JSON value tree,
-// wide JSON text, UTF-8) and by the fast one (StreamRequest: the chunk's size
-// chosen to fit a queue message, then the UTF-8 text written straight from
-// the bytes), next to OpenSSL's plain Base64 and a plain copy of the same
-// bytes. Each reports bytes per second of input, so ns per input byte and the
-// ratios between them can be read off one run. Names:
-// BM_<what>/random (random bytes) and BM_<what>/ff (all 0xFF, whose Base64 is
-// all "/", each escaped in JSON, so the chunk is cut to fit).
+// wide JSON text, UTF-8) and by the fast one (StreamRequest::Fit: the UTF-8
+// text written straight from the bytes, the chunk cut where its request
+// would no longer fit a queue message), next to OpenSSL's plain Base64 and a
+// plain copy of the same bytes. Each reports bytes per second of input, so
+// ns per input byte and the ratios between them can be read off one run.
+// Names: BM_<what>/random (random bytes) and BM_<what>/ff (all 0xFF, whose
+// Base64 is all "/", each escaped in JSON, so the chunk is cut to fit).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,11 +56,9 @@ void BM_RequestFast(benchmark::State& state, Content content)
     const std::string bytes = Chunk(content);
     std::size_t carried = 0;
     for (auto _ : state) {
-        const StreamRequest request(session, cmds::broadcast, streamPos);
-        const std::size_t n = request.LargestChunk(bytes);
-        std::string text = request.Text(std::string_view(bytes).substr(0, n));
-        benchmark::DoNotOptimize(text.data());
-        carried = n;
+        StreamRequest::Fitted chunk = StreamRequest(session, cmds::broadcast, streamPos).Fit(bytes);
+        benchmark::DoNotOptimize(chunk.text.data());
+        carried = chunk.length;
     }
     state.counters["chunk"] = double(carried);
     Report(state, carried);

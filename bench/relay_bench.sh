@@ -15,7 +15,9 @@
 #   the shrunk-chunk ceiling is the largest chunk that arrived, per pass):
 #   bytes per second and requests per second at the server from the first
 #   arrival to the last, the spacing of arrivals, and the console's CPU
-#   (utime + stime from /proc) from the append to the last arrival;
+#   (the run time of its threads from /proc schedstat, in nanoseconds: the
+#   clock-tick counts of /proc/PID/stat are samples at the tick rate, too
+#   coarse for a figure near 3 %) from the append to the last arrival;
 # - a late joiner's replay of a 10 MiB session, from its getcache request to
 #   the chunk that completes 10 MiB, against one pass for each of its 320
 #   chunks and for each live chunk that arrived meanwhile (the worker
@@ -48,7 +50,6 @@ probe=$build/bench/veltrop-relay-probe
 mib=$((1 << 20))
 chunk=32768
 replay_bytes=$((10 * mib))
-clock_ticks=$(getconf CLK_TCK)
 figures=$work/figures
 : >"$figures"
 
@@ -71,7 +72,6 @@ awk_isort='function isort(a, n,    i, j, v) {
 part() { [[ ",$only," == *",$1,"* ]]; }
 
 now() { echo "$EPOCHREALTIME"; }
-cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 # CPU time of every thread of a process in nanoseconds, finer than clock
 # ticks (a thread that ends meanwhile is left out).
 cpu_ns() { { cat /proc/"$1"/task/*/schedstat 2>/dev/null || true; } | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
@@ -173,11 +173,11 @@ measure_bulk() {
   : >"$run_dir/feed"
   start_console "Bulk$run" "$run_dir/feed" "$out"
 
-  marked=$(mark); c0=$(cpu_ticks "$console_pid"); t0=$(now)
+  marked=$(mark); c0=$(cpu_ns "$console_pid"); t0=$(now)
   pass_start random
   cat "$work/random" >>"$run_dir/feed"
   wait_arrivals "$marked" broadcast $((32 * mib)) 120
-  c1=$(cpu_ticks "$console_pid"); t1=$(now)
+  c1=$(cpu_ns "$console_pid"); t1=$(now)
   pass_stop random
   read -r count seconds bytes _ gap close2 < <(chunk_stats "$marked")
   local rate=$(calc "$bytes / $seconds / 1e6") ceiling=$(calc "$chunk / $pass / 1e6")
@@ -185,7 +185,7 @@ measure_bulk() {
   figure rand "throughput, 32 MiB random, MB/s (vs design ceiling)" "$rate" "$ceiling" "$(calc "$rate / $ceiling")" "ratio>=0.97"
   local rps=$(calc "($count - 1) / $seconds")
   figure rps "requests/s at full load (vs 100)" "$rps" 100 "$(calc "$rps / 100")" ""
-  figure cpu "console CPU while relaying, % of a core" "$(calc "100 * ($c1 - $c0) / $clock_ticks / ($t1 - $t0)")" NA NA "value<=3"
+  figure cpu "console CPU while relaying, % of a core" "$(calc "100 * ($c1 - $c0) / 1e9 / ($t1 - $t0)")" NA NA "value<=3"
   figure gap "median gap between bulk arrivals, ms (vs pass)" "$gap" "$(calc "$pass * 1000")" "$(calc "$gap / ($pass * 1000)")" ""
   figure b2b "share of bulk arrivals < 2 ms apart" "$close2" NA NA ""
 

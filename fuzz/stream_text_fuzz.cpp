@@ -102,6 +102,8 @@ void CheckRequest(std::string_view chunk, const std::u16string& stream, bool sen
     const std::size_t n = request.LargestChunk(chunk);
     Check(n <= chunk.size());
     Check(request.Size(n, StreamSlashes(chunk.substr(0, n))) <= maxQueueText);
+    const StreamRequest::Fitted fitted = request.Fit(chunk);
+    Check(fitted.length == n && fitted.text == (n > 0 ? request.Text(chunk.substr(0, n)) : ""));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <boost/asio/write.hpp>
 
 #include "net/ssl_client.hpp"
+#include "net/tcp_cork.hpp"
 #include "platform/log.hpp"
 
 namespace asio = boost::asio;
@@ -20,7 +21,10 @@ void SSLclient::doWrite(const std::string& text)
     frameBuffer += text;
     frameBuffer += ',';
     boost::system::error_code error;
-    asio::write(*stream, asio::buffer(frameBuffer), error);
+    {
+        const TcpCork cork(stream->lowest_layer().native_handle());
+        asio::write(*stream, asio::buffer(frameBuffer), error);
+    }
     if (error) {
         connected = false;
         Log("write error : " + error.message());

@@ -78,21 +78,47 @@ std::size_t StreamRequest::LargestChunk(std::string_view bytes) const
     return LongestQuotedStreamWithin(bytes, maxQueueText - frame);
 }
 
+namespace {
+
+// The stream text is written into a buffer kept for the thread and sized
+// for the worst case, then copied out at its real length: the request is
+// allocated once at its size, and no worst-case room is cleared or kept with
+// it (it waits in the queue).
+char* Scratch(std::size_t room)
+{
+    thread_local std::string scratch;
+    if (scratch.size() < room)
+        scratch.resize(room);
+    return scratch.data();
+}
+
+}  // namespace
+
 std::string StreamRequest::Text(std::string_view chunk) const
 {
     if (cutBeforeStream)
         return head;
-    // The stream text is written into a buffer kept for the thread and
-    // sized for the worst case, then copied out at its real length: the
-    // request is allocated once at its size, and no worst-case room is
-    // cleared or kept with it (it waits in the queue).
-    thread_local std::string scratch;
-    const std::size_t room = head.size() + MaxQuotedStreamLength(chunk.size()) + streamWriteSlack + tail.size();
-    if (scratch.size() < room)
-        scratch.resize(room);
-    char* out = scratch.data();
-    std::memcpy(out, head.data(), head.size());
-    out = WriteQuotedStream(chunk, out + head.size());
-    std::memcpy(out, tail.data(), tail.size());
-    return std::string(scratch.data(), static_cast<std::size_t>(out - scratch.data()) + tail.size());
+    char* const begin = Scratch(head.size() + MaxQuotedStreamLength(chunk.size()) + streamWriteSlack + tail.size());
+    std::memcpy(begin, head.data(), head.size());
+    char* const end = WriteQuotedStream(chunk, begin + head.size());
+    std::memcpy(end, tail.data(), tail.size());
+    return std::string(begin, static_cast<std::size_t>(end - begin) + tail.size());
+}
+
+StreamRequest::Fitted StreamRequest::Fit(std::string_view bytes) const
+{
+    const std::size_t frame = Size(0, 0);
+    if (cutBeforeStream)
+        return frame <= maxQueueText && !bytes.empty() ? Fitted{bytes.size(), head} : Fitted{0, {}};
+    if (frame >= maxQueueText)
+        return {0, {}};
+    const std::size_t budget = maxQueueText - frame;
+    char* const begin = Scratch(maxQueueText + streamWriteSlack);
+    std::memcpy(begin, head.data(), head.size());
+    std::size_t length = 0;
+    char* const end = WriteQuotedStreamWithin(bytes, budget, begin + head.size(), length);
+    if (length == 0)
+        return {0, {}};
+    std::memcpy(end, tail.data(), tail.size());
+    return {length, std::string(begin, static_cast<std::size_t>(end - begin) + tail.size())};
 }

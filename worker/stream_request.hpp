@@ -11,7 +11,7 @@
 // size of a request is arithmetic on the chunk's length and its number of
 // "/" (the only characters of the stream text that JSON escapes, apart from
 // the line breaks), and the chunk can be cut to fit a queue message before
-// its text is built.
+// its text is built, or while it is built (Fit).
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,14 @@ public:
     std::size_t LargestChunk(std::string_view bytes) const;
     // The request's text for the chunk.
     std::string Text(std::string_view chunk) const;
+
+    struct Fitted {
+        std::size_t length;  // bytes of the chunk it carries
+        std::string text;    // the request; empty when length is 0
+    };
+    // The request for the first LargestChunk(bytes) bytes, found while its
+    // text is written: one pass over the bytes instead of two.
+    Fitted Fit(std::string_view bytes) const;
 
 private:
     std::string head;  // the text before the stream text

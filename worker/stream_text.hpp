@@ -41,6 +41,11 @@ std::size_t StreamSlashes(std::string_view bytes);
 char* WriteQuotedStream(std::string_view bytes, char* out);
 // The writer copies 4 bytes where it may keep only 2.
 inline constexpr std::size_t streamWriteSlack = 2;
+// The same for the longest prefix of the bytes whose text takes at most
+// `budget` characters (the prefix LongestQuotedStreamWithin finds), found
+// while writing it, in one pass; `taken` gets the prefix's length. The buffer
+// needs `budget` bytes (or the whole text, if shorter) plus streamWriteSlack.
+char* WriteQuotedStreamWithin(std::string_view bytes, std::size_t budget, char* out, std::size_t& taken);
 
 // The largest n whose first n bytes give a quoted stream text of at most
 // `budget` characters. The length only grows with n, so one pass finds it.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -88,10 +89,20 @@ const Content contents[] = {
                                          << general.substr(at > 20 ? at - 20 : 0, 40) << "\"";
 }
 
+// The one-pass request is the request for the largest chunk that fits.
+void ExpectFitAgrees(const StreamRequest& request, std::string_view bytes)
+{
+    const std::size_t n = request.LargestChunk(bytes);
+    const StreamRequest::Fitted fitted = request.Fit(bytes);
+    EXPECT_EQ(fitted.length, n);
+    EXPECT_TRUE(SameText(fitted.text, n > 0 ? request.Text(bytes.substr(0, n)) : ""));
+}
+
 // Every length class of a chunk (length mod 3; around the 57-byte line of 76
 // characters; the lengths of the stream text's boundary table; the largest
 // chunk) in every content and every shape of request: the fast text is the
-// general builder's, and the computed size is the text's.
+// general builder's, the computed size is the text's, and the one-pass
+// request is the same.
 TEST(StreamRequest, WritesTheGeneralBuildersText)
 {
     const std::size_t lengths[] = {0,   1,   2,    3,    4,    5,    56,    57,    58,    59,    60,
@@ -109,6 +120,7 @@ TEST(StreamRequest, WritesTheGeneralBuildersText)
                 const std::string text = request.Text(bytes);
                 EXPECT_TRUE(SameText(text, shape.General(bytes)));
                 EXPECT_EQ(request.Size(bytes.size(), slashes), text.size());
+                ExpectFitAgrees(request, bytes);
             }
         }
     }
@@ -120,9 +132,10 @@ std::size_t GeneralSize(const Shape& shape, const std::string& bytes)
 }
 
 // The answer is exact: its request fits in a queue message and one byte more
-// would not.
+// would not; the one-pass request agrees.
 void ExpectLargestFit(const Shape& shape, const std::string& bytes)
 {
+    ExpectFitAgrees(shape.Fast(), bytes);
     const std::size_t n = shape.Fast().LargestChunk(bytes);
     ASSERT_LE(n, bytes.size());
     if (n > 0) {
@@ -224,6 +237,8 @@ TEST(StreamRequestLargestChunk, NearlyFullRequest)
     }
     EXPECT_EQ(Named(broadcast, std::u16string(maxQueueText, u'n'), 0).Fast().LargestChunk(bytes), 0u);
     EXPECT_EQ(broadcast.Fast().LargestChunk(""), 0u);
+    ExpectFitAgrees(Named(broadcast, std::u16string(maxQueueText, u'n'), 0).Fast(), bytes);
+    ExpectFitAgrees(broadcast.Fast(), "");
 }
 
 }  // namespace
