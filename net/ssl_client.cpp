@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -192,6 +193,7 @@ void SSLclient::poll(bool block)
 
 void SSLclient::serve(std::chrono::milliseconds pause)
 {
+    std::optional<std::chrono::steady_clock::time_point> written;
     if (connected) {
         // Right after construction, and after a wait that ran out of work,
         // the io_context is stopped.
@@ -199,15 +201,17 @@ void SSLclient::serve(std::chrono::milliseconds pause)
             ioService.restart();
         // Only queued frames need a poll of their own: a reply is handled
         // by the wait below as soon as it arrives.
-        if (framesQueued > 0)
+        if (framesQueued > 0) {
             ioService.poll();
+            written = frameWritten;
+        }
         if (!reading && connected) {
             reading = true;
             startRead();
         }
     }
     // The pause starts once the frames are out, as a sleep after them would.
-    const auto until = std::chrono::steady_clock::now() + pause;
+    const auto until = written.value_or(std::chrono::steady_clock::now()) + pause;
     if (connected) {
         // Returns early when a reply ended the header read (until the next
         // pass nothing more is read) or a write failed.

@@ -67,9 +67,11 @@ public:
     void poll(bool block);
     // One service pass of the owner: sends the queued frames, keeps one
     // header read going, then pauses for `pause`, handling a reply that
-    // arrives meanwhile. The pause is one wait on the socket rather than a
-    // poll and a sleep, so an idle pass costs a single system call. It
-    // pauses the full time when connected is false too.
+    // arrives meanwhile. The pause counts from the moment the pass's frame
+    // was handed to the socket, so time the thread then loses to other
+    // programs is not added to it. It is one wait on the socket rather than
+    // a poll and a sleep. It pauses the full time when connected is false
+    // too.
     void serve(std::chrono::milliseconds pause);
     // After a pass that had nothing to send: waits until the owner's
     // workSignal is raised, a frame from the server has been handled (or a
@@ -115,6 +117,7 @@ private:
     bool signalled = false;       // the owner's workSignal was seen raised
     std::size_t framesQueued = 0;  // written, not yet sent
     std::string frameBuffer;       // the frame being sent
+    std::chrono::steady_clock::time_point frameWritten;  // when the last frame was handed over
     char headerByte = 0;
     ClientOwner* owner;
     FrameReader frames;  // the header's state, the payload buffer

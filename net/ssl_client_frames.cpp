@@ -24,6 +24,11 @@ void SSLclient::doWrite(const std::string& text)
     {
         const TcpCork cork(stream->lowest_layer().native_handle());
         asio::write(*stream, asio::buffer(frameBuffer), error);
+        // Taken before the cork comes out: sending the held records wakes
+        // the server, which on a shared machine may take this thread's CPU
+        // for a while, and the pass's pause counts from the frame being
+        // handed over, not from the thread getting its CPU back.
+        frameWritten = std::chrono::steady_clock::now();
     }
     if (error) {
         connected = false;
