@@ -36,7 +36,12 @@ SSLclient::SSLclient(ClientOwner* owner)
     const int signalHandle = ::fcntl(owner->workSignal.handle(), F_DUPFD_CLOEXEC, 0);
     if (signalHandle < 0)
         throw std::system_error(errno, std::generic_category(), "duplicating the work signal");
-    signalWatch.assign(signalHandle);
+    boost::system::error_code watchError;
+    signalWatch.assign(signalHandle, watchError);
+    if (watchError) {
+        ::close(signalHandle);
+        throw boost::system::system_error(watchError, "watching the work signal");
+    }
 
     // Resolution is not covered by the deadline; a failure throws.
     resolve();

@@ -166,7 +166,9 @@ SocketThread::PassOutcome SocketThread::ServiceOnce()
             else
                 sent = false;
             client->serve(passPause);
-            if (!sent)
+            // Stop may have been called after the loop last looked, its
+            // raise wiped by the clear above.
+            if (!sent && !stopRequested)
                 client->waitForWork(SecondsPast(lastKeepalive, keepaliveAfter));
             linkUp = client->connected;
         }

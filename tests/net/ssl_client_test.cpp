@@ -114,6 +114,51 @@ TEST(SSLclient, ServePassSendsRepliesAndPausesInFull)
         EXPECT_GE(taken, pause);
 }
 
+// The idle wait after a pass ends on each of its causes and on none other: a
+// work signal raised before the pass (whose readiness the pass's own wait
+// has already seen), one raised during the wait, a whole frame from the
+// server (read in that one wait, header and all), and the deadline.
+TEST(SSLclient, IdleWaitEndsOnWorkAFrameOrItsDeadline)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds pause{10};
+    constexpr auto ready = std::future_status::ready;
+    auto peer = nettest::StartPeer(Certificates().server);
+    peer->stopAnswering();
+    RecordingOwner owner(peer->port());
+    SSLclient client(&owner);
+    ASSERT_TRUE(client.connected);
+    // Far off: only the causes under test end these waits.
+    auto waitInBackground = [&] {
+        return std::async(std::launch::async, [&] { client.waitForWork(Clock::now() + std::chrono::minutes(5)); });
+    };
+
+    owner.workSignal.raise();
+    client.serve(pause);
+    EXPECT_EQ(waitInBackground().wait_for(std::chrono::seconds(30)), ready) << "raised before the pass";
+
+    owner.workSignal.clear();
+    client.serve(pause);
+    auto waiting = waitInBackground();
+    EXPECT_NE(waiting.wait_for(std::chrono::milliseconds(50)), ready);
+    owner.workSignal.raise();
+    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(30)), ready) << "raised during the wait";
+
+    owner.workSignal.clear();
+    client.serve(pause);
+    waiting = waitInBackground();
+    EXPECT_NE(waiting.wait_for(std::chrono::milliseconds(50)), ready);
+    peer->sendFrame("12345678901");
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(30)), ready) << "a frame";
+    EXPECT_EQ(owner.texts(), std::vector<std::string>{"12345678901"});
+
+    client.serve(pause);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(100);
+    client.waitForWork(deadline);
+    EXPECT_GE(Clock::now(), deadline);
+    EXPECT_TRUE(client.connected);
+}
+
 // The connected socket sends without delay (TCP_NODELAY), read back from the
 // socket itself: the one descriptor of this process connected to the peer.
 TEST(SSLclient, SocketSendsWithoutDelay)

@@ -185,7 +185,9 @@ TEST_F(WorkerThreadTest, IdleWorkerWakesOnlyForWork)
 
     EXPECT_EQ((std::vector<std::string>{connected, connected}), statuses);
     EXPECT_EQ((std::vector<std::string>{connectionStart, text}), Payloads(0));
-    EXPECT_LT(handled - started, seconds(10));
+    // Not a speed bound: whatever woke the worker came before the keepalive
+    // deadline, the only other thing that ends its wait.
+    EXPECT_LT(handled - started, SocketThread::keepaliveAfter);
 }
 
 // A connection the server drops is noticed through the failed keepalive and
