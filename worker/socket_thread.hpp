@@ -206,6 +206,9 @@ private:
     // How a service pass left the link.
     enum class PassOutcome { linkUp, linkLost };
     PassOutcome ServiceOnce();
+    // After a pass that sent nothing: the client's idle wait, unless there
+    // is work already.
+    void WaitForWork();
     // Drops the lost client and, after the reconnect pause, connects again;
     // a stop during the pause ends it without a new connection.
     void Reconnect();

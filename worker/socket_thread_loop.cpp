@@ -154,9 +154,6 @@ SocketThread::PassOutcome SocketThread::ServiceOnce()
         if (!connected)
             throw std::runtime_error("not connected");
         if (client) {
-            // Cleared before looking, so that a request queued from now on
-            // ends the wait below.
-            workSignal.clear();
             std::string text;
             bool sent = true;
             if (TakeRequest(text))
@@ -166,16 +163,24 @@ SocketThread::PassOutcome SocketThread::ServiceOnce()
             else
                 sent = false;
             client->serve(passPause);
-            // Stop may have been called after the loop last looked, its
-            // raise wiped by the clear above.
-            if (!sent && !stopRequested)
-                client->waitForWork(SecondsPast(lastKeepalive, keepaliveAfter));
+            if (!sent)
+                WaitForWork();
             linkUp = client->connected;
         }
     } catch (const std::exception& e) {
         Log(e.what());
     }
     return linkUp ? PassOutcome::linkUp : PassOutcome::linkLost;
+}
+
+// Only a pass that sent nothing clears the signal, so a busy link pays no
+// system call for it. Cleared before the last look, so that a request queued
+// or a Stop made from then on ends the wait.
+void SocketThread::WaitForWork()
+{
+    workSignal.clear();
+    if (!RequestWaiting() && !stopRequested)
+        client->waitForWork(SecondsPast(lastKeepalive, keepaliveAfter));
 }
 
 void SocketThread::Reconnect()
